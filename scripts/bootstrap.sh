@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages larkbench needs to build and test, checking each one and
+# installing only what is missing, so it is quick on a machine that already has them.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libluajit-5.1-dev libre2-dev zlib1g-dev nlohmann-json3-dev libutf8proc-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "bootstrap: installing ${missing[*]}" >&2
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

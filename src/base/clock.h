@@ -1,0 +1,36 @@
+// The clock the host and its engines read time through. Production code uses RealClock(); tests
+// hand in a FakeClock so that limiters, cooldowns and intervals run instantly and deterministically.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+#include "base/format.h"
+
+namespace skylark::base {
+
+using TimePoint = std::chrono::steady_clock::time_point;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic time.
+  virtual TimePoint Now() const = 0;
+  virtual void Sleep(Duration d) = 0;
+};
+
+// The process's monotonic clock; Sleep really sleeps.
+Clock& RealClock();
+
+// A clock that moves only when told to. Sleep advances it by the slept time.
+class FakeClock : public Clock {
+ public:
+  TimePoint Now() const override { return TimePoint(Duration(now_.load())); }
+  void Sleep(Duration d) override { Advance(d); }
+  void Advance(Duration d) { now_ += d.count(); }
+
+ private:
+  std::atomic<Duration::rep> now_{Duration(std::chrono::hours(1)).count()};
+};
+
+}  // namespace skylark::base

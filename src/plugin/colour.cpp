@@ -1,0 +1,161 @@
+#include "plugin/colour.h"
+
+#include <cmath>
+
+#include <utf8proc.h>
+
+#include "base/format.h"
+
+namespace skylark::plugin {
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFFFF;
+
+// The longest name in namedColours, in bytes.
+constexpr std::size_t longestName = 6;
+
+// White space as the trimming of a colour text sees it: the ASCII blanks and controls \t to
+// \r, NEL, and every Unicode space, line and paragraph separator (which includes no-break
+// space).
+bool isSpace(utf8proc_int32_t c) {
+  if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85) return true;
+  if (c < 0x80) return false;
+  const auto cat = utf8proc_category(c);
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
+         cat == UTF8PROC_CATEGORY_ZP;
+}
+
+// Decodes one character at the start of s; a byte that starts no valid UTF-8 sequence counts
+// as one character of its own that is not white space.
+std::size_t decode(std::string_view s, utf8proc_int32_t& c) {
+  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                                  static_cast<utf8proc_ssize_t>(s.size()), &c);
+  if (n <= 0) {
+    c = -1;
+    return 1;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+std::string_view trimSpace(std::string_view s) {
+  std::size_t first = s.size(), last = 0, i = 0;
+  while (i < s.size()) {
+    utf8proc_int32_t c;
+    const std::size_t n = decode(s.substr(i), c);
+    if (!isSpace(c)) {
+      if (first == s.size()) first = i;
+      last = i + n;
+    }
+    i += n;
+  }
+  if (first == s.size()) return {};
+  return s.substr(first, last - first);
+}
+
+// The named colour whose name is s lower-cased, if any. Lower-casing is Unicode's simple
+// mapping, so only characters that lower-case to ASCII letters can be part of a name.
+bool lookUpName(std::string_view s, std::uint32_t& out) {
+  char name[longestName];
+  std::size_t len = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    utf8proc_int32_t c;
+    i += decode(s.substr(i), c);
+    if (c < 0) return false;
+    c = utf8proc_tolower(c);
+    if (c < 0 || c >= 0x80 || len == longestName) return false;
+    name[len++] = static_cast<char>(c);
+  }
+  const auto& names = namedColours();
+  const auto it = names.find(std::string_view(name, len));
+  if (it == names.end()) return false;
+  out = it->second;
+  return true;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+const std::map<std::string, std::uint32_t, std::less<>>& namedColours() {
+  static const std::map<std::string, std::uint32_t, std::less<>> names = {
+      {"white", 0xFFFFFFFF}, {"black", 0x000000FF},  {"grey", 0x9A9A9AFF},
+      {"gray", 0x9A9A9AFF},  {"red", 0xFF3B30FF},    {"green", 0x34C759FF},
+      {"blue", 0x4C90D9FF},  {"yellow", 0xFFD60AFF}, {"orange", 0xFF9500FF},
+      {"cyan", 0x32D0E0FF},  {"purple", 0xAF52DEFF}, {"pink", 0xFF2D92FF},
+  };
+  return names;
+}
+
+std::pair<std::uint32_t, base::MaybeError> ParseColour(std::string_view text) {
+  const std::string_view trimmed = trimSpace(text);
+  if (trimmed.empty()) return {white, std::nullopt};
+  std::uint32_t named = 0;
+  if (lookUpName(trimmed, named)) return {named, std::nullopt};
+
+  std::string_view digits = trimmed;
+  if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
+  if (digits.size() != 6 && digits.size() != 8) {
+    return {0, base::MakeError("colour %q must be RRGGBB, RRGGBBAA, or a name: white black grey "
+                               "red green blue yellow orange cyan purple pink",
+                               trimmed)};
+  }
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    const int d = hexValue(c);
+    if (d < 0) return {0, base::MakeError("colour %q is not hex", trimmed)};
+    value = (value << 4) | static_cast<std::uint32_t>(d);
+  }
+  if (digits.size() == 6) value = (value << 8) | 0xFF;  // RRGGBB is opaque
+  return {value, std::nullopt};
+}
+
+std::uint32_t optColour(lua_State* L, int pos) {
+  switch (lua_type(L, pos)) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+      return white;
+    case LUA_TNUMBER: {
+      const double d = lua_tonumber(L, pos);
+      // Only numbers whose integer part fits a signed 64-bit integer have a colour; the bounds
+      // are -2^63 (included) and 2^63 (excluded), and NaN fails both comparisons.
+      if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+      return static_cast<std::uint32_t>(static_cast<std::int64_t>(d));
+    }
+    case LUA_TSTRING:
+      break;
+    default:
+      return white;  // read as empty text
+  }
+
+  bool failed = false;
+  std::uint32_t colour = 0;
+  {
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, pos, &len);
+    auto [value, err] = ParseColour(std::string_view(s, len));
+    if (err) {
+      // The message goes onto the stack here, so that nothing with a destructor is alive when
+      // the error is raised below.
+      luaL_where(L, 1);
+      lua_pushlstring(L, err->msg.data(), err->msg.size());
+      lua_concat(L, 2);
+      failed = true;
+    }
+    colour = value;
+  }
+  if (failed) lua_error(L);
+  return colour;
+}
+
+std::uint32_t optPlate(lua_State* L, int pos) {
+  if (lua_isnoneornil(L, pos)) return 0;
+  return optColour(L, pos);
+}
+
+}  // namespace skylark::plugin

@@ -1,0 +1,112 @@
+#include "plugin/draw_op.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace skylark::plugin {
+
+namespace {
+
+// A value a renderer can use: finite, and brought into [-limit, limit].
+bool clampFinite(double& v, double limit) {
+  if (!std::isfinite(v)) return false;
+  v = std::clamp(v, -limit, limit);
+  return true;
+}
+
+}  // namespace
+
+bool DrawOp::Clean() {
+  // The steps run in a fixed order; the first unusable value ends the check.
+  for (double* v : {&X, &Y, &X2, &Y2, &Z, &Z2, &W, &H}) {
+    if (!clampFinite(*v, maxCoord)) return false;
+  }
+  if (!clampFinite(R, maxRadius)) return false;
+  if (!clampFinite(Thick, maxThick)) return false;
+  if (!clampFinite(Round, maxCoord)) return false;
+  if (!clampFinite(Size, maxSize)) return false;
+  if (!clampFinite(Pad, maxPad)) return false;
+  if (Pad < 0) Pad = -1;  // every negative padding means "the default"
+  if (R < 0) R = 0;
+  if (Thick < 0) Thick = 0;
+  if (Text.size() > maxTextLen) Text.resize(maxTextLen);  // a byte cut; storage is kept
+  if (Kind == KindPoly || Kind == KindPolyFilled || !Pts.empty()) {
+    const std::size_t n = Pts.size();
+    if (n % 2 != 0 || n < 4 || n > static_cast<std::size_t>(2 * maxPolyPts)) return false;
+    for (double& p : Pts) {
+      if (!clampFinite(p, maxCoord)) return false;
+    }
+  }
+  if (!clampFinite(Dash, maxDash)) return false;
+  if (Dash < 0) Dash = 0;
+  if (Align.size() > maxAlignLen) Align.clear();
+  return true;
+}
+
+void zeroOp(DrawOp& op, std::uint8_t kind, std::uint8_t space) {
+  op.Kind = kind;
+  op.Space = space;
+  op.X = op.Y = op.X2 = op.Y2 = op.Z = op.Z2 = op.W = op.H = 0;
+  op.R = op.Thick = op.Round = 0;
+  op.Colour = 0;
+  op.Text.clear();
+  op.Size = 0;
+  op.Corner.clear();
+  op.Pad = 0;
+  op.Pts.clear();
+  op.Dash = 0;
+  op.Align.clear();
+  op.Plate = 0;
+}
+
+bool buffer::add(const DrawOp& op) {
+  if (used >= static_cast<std::size_t>(maxOps)) {
+    overflow = true;
+    return false;
+  }
+  if (used == back.size()) {
+    back.push_back(op);
+  } else {
+    back[used] = op;  // copy assignment reuses the slot's string and list storage
+  }
+  if (!back[used].Clean()) {
+    ++dropped;  // the slot stays free for the next op
+    return false;
+  }
+  ++used;
+  return true;
+}
+
+DrawOp* buffer::start(std::uint8_t kind, std::uint8_t space) {
+  if (used >= static_cast<std::size_t>(maxOps)) {
+    overflow = true;
+    return nullptr;
+  }
+  if (used == back.size()) back.emplace_back();
+  DrawOp* op = &back[used];
+  zeroOp(*op, kind, space);
+  return op;
+}
+
+bool buffer::commit() {
+  // Only meaningful after a start that returned a slot: that slot is back[used].
+  if (used >= back.size() || used >= static_cast<std::size_t>(maxOps)) return false;
+  if (!back[used].Clean()) {
+    ++dropped;
+    return false;
+  }
+  ++used;
+  return true;
+}
+
+void buffer::reset() {
+  used = 0;  // the slots keep their storage for the next tick
+  dropped = 0;
+  overflow = false;
+  poisoned = false;
+  hudCorner = "top-left";
+  hudColour = 0xFFFFFFFF;
+  hudPad = -1;
+}
+
+}  // namespace skylark::plugin

@@ -1,0 +1,327 @@
+#include "plugin/draw_op.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace skylark::plugin {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+DrawOp lineOp() {
+  DrawOp op;
+  op.Kind = KindLine;
+  op.X2 = 100;
+  op.Y2 = 50;
+  op.Thick = 2;
+  op.Colour = 0xFF3B30FF;
+  return op;
+}
+
+DrawOp polyOp(std::size_t numbers) {
+  DrawOp op;
+  op.Kind = KindPoly;
+  op.Thick = 1;
+  for (std::size_t i = 0; i < numbers; ++i) op.Pts.push_back(static_cast<double>(i));
+  return op;
+}
+
+// Ops that Clean refuses: every checked field that is not finite, and every polygon whose
+// number list is odd, too short or too long.
+TEST(DrawOpClean, RefusesUnusableValues) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawOp&)> spoil;
+  };
+  const Case cases[] = {
+      {"X NaN", [](DrawOp& o) { o.X = nan; }},
+      {"Y +inf", [](DrawOp& o) { o.Y = inf; }},
+      {"X2 -inf", [](DrawOp& o) { o.X2 = -inf; }},
+      {"Y2 NaN", [](DrawOp& o) { o.Y2 = nan; }},
+      {"Z NaN", [](DrawOp& o) { o.Z = nan; }},
+      {"Z2 inf", [](DrawOp& o) { o.Z2 = inf; }},
+      {"W NaN", [](DrawOp& o) { o.W = nan; }},
+      {"H -inf", [](DrawOp& o) { o.H = -inf; }},
+      {"R NaN", [](DrawOp& o) { o.R = nan; }},
+      {"Thick inf", [](DrawOp& o) { o.Thick = inf; }},
+      {"Round NaN", [](DrawOp& o) { o.Round = nan; }},
+      {"Size -inf", [](DrawOp& o) { o.Size = -inf; }},
+      {"Pad NaN", [](DrawOp& o) { o.Pad = nan; }},
+      {"Dash inf", [](DrawOp& o) { o.Dash = inf; }},
+      {"poly of 3 numbers", [](DrawOp& o) { o = polyOp(3); }},
+      {"poly of 5 numbers", [](DrawOp& o) { o = polyOp(5); }},
+      {"poly of 1026 numbers", [](DrawOp& o) { o = polyOp(1026); }},
+      {"poly of 1 point", [](DrawOp& o) { o = polyOp(2); }},
+      {"poly without points", [](DrawOp& o) { o = polyOp(0); }},
+      {"filled poly without points", [](DrawOp& o) { o = polyOp(0); o.Kind = KindPolyFilled; }},
+      {"poly point NaN", [](DrawOp& o) { o = polyOp(6); o.Pts[5] = nan; }},
+      // A point list on any kind is checked like a polygon's.
+      {"line with 3 numbers", [](DrawOp& o) { o.Pts = {1, 2, 3}; }},
+  };
+  for (const Case& c : cases) {
+    DrawOp op = lineOp();
+    c.spoil(op);
+    EXPECT_FALSE(op.Clean()) << c.name;
+  }
+}
+
+// Ops that Clean keeps, and what it makes of their values.
+TEST(DrawOpClean, ClampsUsableValues) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawOp&)> set;
+    std::function<void(const DrawOp&)> check;
+  };
+  const Case cases[] = {
+      {"X 1e9", [](DrawOp& o) { o.X = 1e9; }, [](const DrawOp& o) { EXPECT_EQ(o.X, 100000); }},
+      {"Y -1e9", [](DrawOp& o) { o.Y = -1e9; }, [](const DrawOp& o) { EXPECT_EQ(o.Y, -100000); }},
+      {"every coordinate 1e9",
+       [](DrawOp& o) { o.X = o.Y = o.X2 = o.Y2 = o.Z = o.Z2 = o.W = o.H = 1e9; },
+       [](const DrawOp& o) {
+         for (double v : {o.X, o.Y, o.X2, o.Y2, o.Z, o.Z2, o.W, o.H}) EXPECT_EQ(v, 100000);
+       }},
+      {"R 1e9", [](DrawOp& o) { o.R = 1e9; }, [](const DrawOp& o) { EXPECT_EQ(o.R, 20000); }},
+      {"R -5", [](DrawOp& o) { o.R = -5; }, [](const DrawOp& o) { EXPECT_EQ(o.R, 0); }},
+      {"Thick 500", [](DrawOp& o) { o.Thick = 500; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Thick, 100); }},
+      {"Thick -1", [](DrawOp& o) { o.Thick = -1; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Thick, 0); }},
+      {"Round -1e9", [](DrawOp& o) { o.Round = -1e9; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Round, -100000); }},
+      {"Size 1000", [](DrawOp& o) { o.Size = 1000; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Size, 512); }},
+      {"Size -1000", [](DrawOp& o) { o.Size = -1000; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Size, -512); }},
+      {"Pad -7", [](DrawOp& o) { o.Pad = -7; }, [](const DrawOp& o) { EXPECT_EQ(o.Pad, -1); }},
+      {"Pad -0.25", [](DrawOp& o) { o.Pad = -0.25; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Pad, -1); }},
+      {"Pad -1e9", [](DrawOp& o) { o.Pad = -1e9; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Pad, -1); }},
+      {"Pad 0 stays", [](DrawOp& o) { o.Pad = 0; }, [](const DrawOp& o) { EXPECT_EQ(o.Pad, 0); }},
+      {"Pad 5000", [](DrawOp& o) { o.Pad = 5000; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Pad, 2000); }},
+      {"Dash -3", [](DrawOp& o) { o.Dash = -3; }, [](const DrawOp& o) { EXPECT_EQ(o.Dash, 0); }},
+      {"Dash 5000", [](DrawOp& o) { o.Dash = 5000; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Dash, 1000); }},
+      {"300-byte text", [](DrawOp& o) { o.Text = std::string(255, 'a') + std::string(45, 'b'); },
+       [](const DrawOp& o) { EXPECT_EQ(o.Text, std::string(255, 'a') + "b"); }},
+      {"text cut inside a character",
+       [](DrawOp& o) { o.Text = std::string(255, 'a') + "\xC3\xA9"; },
+       [](const DrawOp& o) { EXPECT_EQ(o.Text, std::string(255, 'a') + "\xC3"); }},
+      {"256-byte text", [](DrawOp& o) { o.Text = std::string(256, 'c'); },
+       [](const DrawOp& o) { EXPECT_EQ(o.Text, std::string(256, 'c')); }},
+      {"16-byte align", [](DrawOp& o) { o.Align = std::string(16, 'x'); },
+       [](const DrawOp& o) { EXPECT_EQ(o.Align, std::string(16, 'x')); }},
+      {"17-byte align", [](DrawOp& o) { o.Align = std::string(17, 'x'); },
+       [](const DrawOp& o) { EXPECT_EQ(o.Align, ""); }},
+      {"poly of 4 numbers", [](DrawOp& o) { o = polyOp(4); },
+       [](const DrawOp& o) { EXPECT_EQ(o.Pts.size(), 4u); }},
+      {"poly of 1024 numbers", [](DrawOp& o) { o = polyOp(1024); },
+       [](const DrawOp& o) { EXPECT_EQ(o.Pts.size(), 1024u); }},
+      {"poly points clamped", [](DrawOp& o) { o = polyOp(4); o.Pts[1] = 1e9; o.Pts[2] = -1e9; },
+       [](const DrawOp& o) {
+         EXPECT_EQ(o.Pts, (std::vector<double>{0, 100000, -100000, 3}));
+       }},
+      {"colour, plate, corner, kind and space unchecked",
+       [](DrawOp& o) {
+         o.Kind = 200;
+         o.Space = 9;
+         o.Plate = 0xDEADBEEF;
+         o.Corner = std::string(300, 'k');
+       },
+       [](const DrawOp& o) {
+         EXPECT_EQ(o.Kind, 200);
+         EXPECT_EQ(o.Space, 9);
+         EXPECT_EQ(o.Plate, 0xDEADBEEFu);
+         EXPECT_EQ(o.Corner.size(), 300u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawOp op = lineOp();
+    c.set(op);
+    ASSERT_TRUE(op.Clean());
+    c.check(op);
+  }
+}
+
+TEST(DrawOpClean, InRangeValuesAreUntouched) {
+  DrawOp op = lineOp();
+  op.X = -99999.5;
+  op.Y = 0.25;
+  op.R = 19999;
+  op.Thick = 0.5;
+  op.Size = 18;
+  op.Pad = 12;
+  op.Dash = 4;
+  ASSERT_TRUE(op.Clean());
+  EXPECT_EQ(op.X, -99999.5);
+  EXPECT_EQ(op.Y, 0.25);
+  EXPECT_EQ(op.R, 19999);
+  EXPECT_EQ(op.Thick, 0.5);
+  EXPECT_EQ(op.Size, 18);
+  EXPECT_EQ(op.Pad, 12);
+  EXPECT_EQ(op.Dash, 4);
+}
+
+TEST(Buffer, AddCleansACopyAndCountsRefusals) {
+  buffer b;
+  DrawOp bad = lineOp();
+  bad.X = nan;
+  DrawOp far = lineOp();
+  far.X = 1e9;
+
+  EXPECT_FALSE(b.add(bad));
+  EXPECT_TRUE(b.add(far));
+  EXPECT_FALSE(b.add(bad));
+  EXPECT_TRUE(b.add(lineOp()));
+
+  EXPECT_EQ(b.dropped, 2);
+  EXPECT_FALSE(b.overflow);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b.begin()[0].X, 100000);
+  EXPECT_EQ(b.begin()[1].X, 0);  // a refused op leaves no trace in the slot that follows it
+  EXPECT_EQ(far.X, 1e9);         // the caller's op is not touched
+}
+
+TEST(Buffer, OpBeyondTheLimitSetsOverflowOnly) {
+  buffer b;
+  DrawOp bad = lineOp();
+  bad.Y = inf;
+  b.add(bad);
+  for (int i = 0; i < maxOps; ++i) ASSERT_TRUE(b.add(lineOp())) << i;
+  EXPECT_FALSE(b.overflow);
+
+  EXPECT_FALSE(b.add(lineOp()));
+  EXPECT_TRUE(b.overflow);
+  EXPECT_EQ(b.size(), 2000u);
+  EXPECT_EQ(b.dropped, 1);
+
+  // Even an unusable op is not counted once the buffer is full.
+  EXPECT_FALSE(b.add(bad));
+  EXPECT_EQ(b.dropped, 1);
+  EXPECT_EQ(b.start(KindText, Screen), nullptr);
+  EXPECT_EQ(b.size(), 2000u);
+}
+
+TEST(Buffer, ResetClearsTheTickAndKeepsStorage) {
+  buffer b;
+  DrawOp bad = lineOp();
+  bad.R = nan;
+  for (int i = 0; i < maxOps + 1; ++i) b.add(lineOp());
+  b.add(bad);
+  b.poisoned = true;
+  b.hudCorner = "bottom-right";
+  b.hudColour = 0x000000FF;
+  b.hudPad = 8;
+  const DrawOp* slots = b.back.data();
+  const std::size_t capacity = b.back.capacity();
+
+  b.reset();
+  EXPECT_EQ(b.size(), 0u);
+  EXPECT_EQ(b.begin(), b.end());
+  EXPECT_EQ(b.dropped, 0);
+  EXPECT_FALSE(b.overflow);
+  EXPECT_FALSE(b.poisoned);
+  EXPECT_EQ(b.hudCorner, "top-left");
+  EXPECT_EQ(b.hudColour, 0xFFFFFFFFu);
+  EXPECT_EQ(b.hudPad, -1);
+  EXPECT_EQ(b.back.data(), slots);
+  EXPECT_EQ(b.back.capacity(), capacity);
+}
+
+// A plugin that draws the same ops every tick reuses the slots' text and point storage, even
+// for texts too long for the small-string buffer.
+TEST(Buffer, SameOpsEachTickReuseTheirStorage) {
+  buffer b;
+  DrawOp text;
+  text.Kind = KindText;
+  text.Text = std::string(300, 't');
+  const DrawOp poly = polyOp(200);
+
+  b.add(text);
+  b.add(poly);
+  const char* textBytes = b.begin()[0].Text.data();
+  const double* points = b.begin()[1].Pts.data();
+
+  for (int tick = 0; tick < 3; ++tick) {
+    b.reset();
+    b.add(text);
+    b.add(poly);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b.begin()[0].Text.data(), textBytes);
+    EXPECT_EQ(b.begin()[0].Text.size(), 256u);
+    EXPECT_EQ(b.begin()[1].Pts.data(), points);
+  }
+
+  // The in-place form too: the started slot is empty but keeps its capacity.
+  b.reset();
+  DrawOp* slot = b.start(KindHUDLine, Screen);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->Text.data(), textBytes);
+  EXPECT_TRUE(slot->Text.empty());
+  slot->Text.assign(300, 'u');
+  EXPECT_EQ(slot->Text.data(), textBytes);
+}
+
+TEST(Buffer, StartGivesAZeroSlotAndCommitCleansIt) {
+  buffer b;
+  // Leave a fully populated op in the first slot, then start over it.
+  DrawOp full = lineOp();
+  full.X = full.Y = full.Z = full.Z2 = full.W = full.H = full.R = full.Round = full.Size = 3;
+  full.Pad = full.Dash = 3;
+  full.Plate = 7;
+  full.Text = "old";
+  full.Corner = "top-right";
+  full.Align = "center";
+  full.Pts = {1, 2, 3, 4};
+  b.add(full);
+  b.reset();
+
+  DrawOp* op = b.start(KindCircle, Tac);
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(op->Kind, KindCircle);
+  EXPECT_EQ(op->Space, Tac);
+  for (double v : {op->X, op->Y, op->X2, op->Y2, op->Z, op->Z2, op->W, op->H, op->R, op->Thick,
+                   op->Round, op->Size, op->Pad, op->Dash}) {
+    EXPECT_EQ(v, 0);
+  }
+  EXPECT_EQ(op->Colour, 0u);
+  EXPECT_EQ(op->Plate, 0u);
+  EXPECT_TRUE(op->Text.empty() && op->Corner.empty() && op->Align.empty() && op->Pts.empty());
+
+  op->R = -5;
+  EXPECT_TRUE(b.commit());
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b.begin()[0].R, 0);
+
+  // A refused op is counted and gives its slot back.
+  DrawOp* second = b.start(KindLine, Screen);
+  second->X = nan;
+  EXPECT_FALSE(b.commit());
+  EXPECT_EQ(b.dropped, 1);
+  EXPECT_EQ(b.size(), 1u);
+  EXPECT_EQ(b.start(KindLine, Screen), second);
+}
+
+TEST(Buffer, StartSetsOverflowWhenFull) {
+  buffer b;
+  for (int i = 0; i < maxOps; ++i) {
+    DrawOp* op = b.start(KindRect, World);
+    ASSERT_NE(op, nullptr);
+    ASSERT_TRUE(b.commit());
+  }
+  EXPECT_FALSE(b.overflow);
+  EXPECT_EQ(b.start(KindRect, World), nullptr);
+  EXPECT_TRUE(b.overflow);
+  EXPECT_EQ(b.size(), 2000u);
+  EXPECT_EQ(b.dropped, 0);
+}
+
+}  // namespace
+}  // namespace skylark::plugin

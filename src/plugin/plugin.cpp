@@ -1,0 +1,188 @@
+#include "plugin/plugin.h"
+
+#include "base/format.h"
+#include "plugin/host.h"
+#include "plugin/sandbox.h"
+
+namespace skylark::plugin {
+
+Plugin::Plugin(Host& host, std::string id, std::string file, std::string path)
+    : ID(std::move(id)), File(std::move(file)), Path(std::move(path)), host_(host) {}
+
+Plugin::~Plugin() { closeState(); }
+
+void Plugin::closeState() {
+  if (L) {
+    closeLState(L);
+    L = nullptr;
+  }
+  apiFns.clear();
+}
+
+std::tuple<std::string, std::string, std::string, std::vector<std::string>> Plugin::Manifest()
+    const {
+  std::lock_guard<std::mutex> lock(mu);
+  return {name, Author, Version, DeclaredKeys};
+}
+
+plugin::Caps Plugin::Caps() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return caps;
+}
+
+plugin::Status Plugin::Status() const {
+  std::lock_guard<std::mutex> lock(mu);
+  plugin::Status s;
+  s.State = state;
+  s.Enabled = Enabled;
+  s.AllowKeys = AllowKeys;
+  s.AllowMouse = AllowMouse;
+  s.AllowOverride = AllowOverride;
+  s.Err = err;
+  s.Errors = Errors;
+  s.Timeouts = Timeouts;
+  s.LastTick = lastTick;
+  s.OpCount = OpCount;
+  return s;
+}
+
+std::vector<DrawOp> Plugin::Ops() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return front;
+}
+
+std::vector<Setting> Plugin::Settings() const {
+  return settings ? settings->Settings() : std::vector<Setting>{};
+}
+
+Value Plugin::SettingValue(const std::string& id) const {
+  return settings ? settings->ValueOf(id) : Value{};
+}
+
+std::string Plugin::Name() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return name;
+}
+
+std::string Plugin::Err() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return err;
+}
+
+base::Duration Plugin::LastTick() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return lastTick;
+}
+
+base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
+                                  const std::vector<double>& args) {
+  if (!L) return std::nullopt;
+  lua_getglobal(L, hook);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return std::nullopt;
+  }
+  for (double a : args) lua_pushnumber(L, a);
+  base::Clock& clock = host_.clock();
+  base::TimePoint start = clock.Now();
+  callResult r;
+  try {
+    r = protectedCall(L, static_cast<int>(args.size()), budget);
+  } catch (const std::exception& e) {
+    lua_settop(L, 0);
+    return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
+  }
+  base::Duration elapsed = clock.Now() - start;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    lastTick = elapsed;
+    if (r.status != 0 && r.timedOut) ++Timeouts;
+  }
+  if (r.status == 0) return std::nullopt;
+  if (r.timedOut) {
+    return base::MakeError(
+        "%s ran longer than its %s budget and was stopped for this tick (the overlay keeps "
+        "running; repeated errors switch the plugin off)",
+        hook, budget);
+  }
+  return base::Error(r.message);
+}
+
+void Plugin::setState(const plugin::State& s) {
+  std::lock_guard<std::mutex> lock(mu);
+  state = s;
+}
+
+void Plugin::setErr(const std::string& s) {
+  std::lock_guard<std::mutex> lock(mu);
+  err = s;
+}
+
+plugin::State Plugin::stateOf() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return state;
+}
+
+bool Plugin::enabledNow() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return Enabled;
+}
+
+std::optional<std::string> Plugin::fail(const base::Error& e) {
+  // A host fault's message carries a trace after a line break; only the first part is the
+  // error a plugin author needs to see each tick.
+  std::string text = e.Message();
+  auto at = text.find(std::string("\n") + faultTraceHeading);
+  if (at != std::string::npos) text.resize(at);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    ++Errors;
+    err = text;
+  }
+  if (text == lastErr) {
+    ++errRepeat;
+    return std::nullopt;
+  }
+  lastErr = text;
+  errRepeat = 1;
+  return base::Sprintf("%s: %s", File, text);
+}
+
+bool Plugin::overBudget() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return Errors >= errorBudget;
+}
+
+void Plugin::publish() {
+  std::lock_guard<std::mutex> lock(mu);
+  if (buf.poisoned) return;
+  // Element-wise assignment reuses front's slots and their string storage.
+  front.resize(buf.size());
+  std::copy(buf.begin(), buf.end(), front.begin());
+  published = host_.clock().Now();
+  OpCount = static_cast<int>(buf.size());
+}
+
+void Plugin::clearDrawing() {
+  std::lock_guard<std::mutex> lock(mu);
+  front.clear();
+  published.reset();
+}
+
+void Plugin::close(base::Duration budget) {
+  if (!L) return;
+  callHook("on_unload", budget, {});
+  closeState();
+  clearDrawing();
+}
+
+}  // namespace skylark::plugin
+
+namespace skylark::plugin {
+
+std::string faultTrace() {
+  return std::string(faultTraceHeading) +
+         " the fault escaped the interpreter's protected call, so no Lua position is known";
+}
+
+}  // namespace skylark::plugin

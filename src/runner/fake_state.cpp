@@ -1,0 +1,105 @@
+#include "runner/fake_state.h"
+
+#include <cmath>
+
+#include "runner/experience_table.h"
+
+namespace larkbench {
+
+std::int32_t pctOf(double percent) {
+  double v = std::trunc(percent * 10);
+  if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN reads 0
+  if (v > 2147483647.0) return INT32_MAX;
+  return static_cast<std::int32_t>(v);
+}
+
+std::vector<game::Flask> fixtureFlasks() {
+  game::Flask lifeFlask;
+  lifeFlask.Path = "Metadata/Items/Flasks/FourFlaskLife2";
+  lifeFlask.Kind = "life";
+  lifeFlask.Charges = 65;
+  lifeFlask.PerUse = 10;
+  game::Flask manaFlask;
+  manaFlask.GridX = 1;
+  manaFlask.Path = "Metadata/Items/Flasks/FourFlaskMana2";
+  manaFlask.Kind = "mana";
+  manaFlask.Charges = 65;
+  manaFlask.PerUse = 8;
+  return {lifeFlask, manaFlask};
+}
+
+fakeState::fakeState(const Flags& flags) : f(flags) {
+  life = {pctOf(f.life), 1000};
+  mana = {pctOf(f.mana), 1000};
+  shield = {pctOf(f.shield), 1000};
+  shieldOK = f.shield >= 0;
+  x = static_cast<float>(f.x);
+  y = static_cast<float>(f.y);
+  if (!f.noFlasks) flasks = fixtureFlasks();
+  serveEntities = f.entities;
+}
+
+bool fakeState::OK() { return !f.notOk; }
+
+std::uint64_t fakeState::AreaID() {
+  if (f.notOk) return 0;
+  if (f.zoneAt <= 0 || tick < f.zoneAt) return startAreaID;
+  if (tick < static_cast<std::int64_t>(f.zoneAt) + 2) return 0;  // the load screen's two ticks
+  return portalAreaID;
+}
+
+game::Vitals fakeState::lifeAfterHits() const {
+  if (f.hitEvery <= 0 || life.Max <= 0) return life;
+  std::int64_t hits = tick / f.hitEvery;
+  std::int64_t v = life.Current - hits * (life.Max / 20);
+  std::int64_t floor = life.Max / 100;
+  if (v < floor) v = floor;
+  return {static_cast<std::int32_t>(v), life.Max};
+}
+
+std::pair<game::Vitals, bool> fakeState::Vitals(const game::Resource& resource) {
+  if (f.notOk) return {{}, false};
+  if (resource == "life") return {lifeAfterHits(), true};
+  if (resource == "mana") return {mana, true};
+  if (resource == "es") return {shield, shieldOK};
+  return {{}, false};
+}
+
+plugin::StateSource::Pos fakeState::PlayerPos() {
+  if (f.notOk || f.posUnreadable) return {0, 0, false};
+  return {x, y, true};
+}
+
+std::pair<std::vector<game::Entity>, bool> fakeState::Entities() { return {{}, false}; }
+
+std::pair<game::Progress, bool> fakeState::Progress() {
+  if (f.level <= 0 || f.notOk) return {{}, false};
+  game::Progress p;
+  int level = f.level > 100 ? 100 : f.level;  // the table ends at the level cap
+  p.Level = f.level;
+  p.XP = f.xp;
+  p.LevelXP = experienceTable[level];
+  p.NextXP = level < 100 ? experienceTable[level + 1] : 0;
+  p.LevelMax = 100;
+  return {p, true};
+}
+
+std::pair<std::vector<game::Buff>, bool> fakeState::Buffs() { return {{}, false}; }
+
+std::pair<game::PlayerStats, bool> fakeState::Stats() { return {{}, false}; }
+
+std::pair<bool, bool> fakeState::PanelOpen() {
+  if (f.panelUnknown || f.notOk) return {false, false};
+  return {f.panelOpen, true};
+}
+
+std::pair<std::vector<game::Flask>, base::MaybeError> fakeState::Flasks() {
+  if (f.notOk) {
+    return {{},
+            base::Error("the game state is scripted unreadable (--not-ok), so the belt walk fails "
+                        "as it would live")};
+  }
+  return {flasks, std::nullopt};
+}
+
+}  // namespace larkbench

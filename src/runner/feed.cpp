@@ -1,0 +1,61 @@
+#include "runner/feed.h"
+
+#include "base/format.h"
+#include "base/quote.h"
+
+namespace larkbench {
+
+std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, const Flags& f,
+                                         double at) {
+  auto [rows, ok] = src.Entities();
+  std::uint64_t zone = 0;
+  if (!f.notOk) {
+    std::int64_t z = f.zoneAt, i = src.tick;
+    if (z <= 0 || i < z) {
+      zone = 0xA1EA;
+    } else if (i == z || i == z + 1) {
+      zone = 0;
+    } else {
+      zone = 0xB2EB;
+    }
+  }
+  std::vector<plugin::Event> out = h.ObserveEntities(rows, ok, zone, at);
+  auto [life, lifeOK] = src.Vitals("life");
+  auto [es, esOK] = src.Vitals("es");
+  std::vector<plugin::Event> second =
+      h.ObserveVitals(life.Current, life.Max, es.Current, es.Max, lifeOK, at);
+  out.insert(out.end(), second.begin(), second.end());
+  return out;
+}
+
+std::string eventLabel(const plugin::Event& ev) {
+  if (!ev.Name.empty()) return ev.Name;
+  auto slash = ev.Path.find_last_of('/');
+  return slash == std::string::npos ? ev.Path : ev.Path.substr(slash + 1);
+}
+
+std::string describeEvents(const std::vector<plugin::Event>& evs) {
+  std::string out;
+  for (std::size_t i = 0; i < evs.size(); ++i) {
+    const plugin::Event& ev = evs[i];
+    if (i) out += ", ";
+    std::string label = eventLabel(ev);
+    if (ev.Kind == "cast") {
+      out += "cast " + label;
+      if (!ev.Skill.empty()) out += " " + base::Quote(ev.Skill);
+      if (ev.AtMe) out += " at_me";
+    } else if (ev.Kind == "died") {
+      out += base::Sprintf("died %s (inferred=%v)", label, ev.Inferred);
+    } else if (ev.Kind == "zone") {
+      out += base::Sprintf("zone 0x%X", ev.Zone);
+    } else if (ev.Kind == "damage") {
+      out += base::Sprintf("damage %d", ev.Amount);
+    } else {
+      out += ev.Kind;
+      if (!label.empty()) out += " " + label;
+    }
+  }
+  return out;
+}
+
+}  // namespace larkbench

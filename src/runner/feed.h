@@ -1,0 +1,22 @@
+// The historian feed: before every host pass the runner feeds the historian the scripted state
+// and prints the events it produced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/events.h"
+#include "runner/fake_state.h"
+
+namespace larkbench {
+
+// Feeds h from src at time at (seconds); returns the events produced, monster and zone events
+// first, then the player's.
+std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, const Flags& f,
+                                         double at);
+// One line of text for a list of events.
+std::string describeEvents(const std::vector<plugin::Event>& evs);
+// The short name of an event's monster.
+std::string eventLabel(const plugin::Event& ev);
+
+}  // namespace larkbench

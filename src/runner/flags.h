@@ -1,0 +1,142 @@
+// The larkbench command line: its flags, their parser and the usage listing.
+//
+// Grammar. Flags come as -name value, -name=value, --name value or --name=value. A bool flag
+// takes no separate value: -name alone switches it on, and only -name=value sets it explicitly
+// (true/false, 1/0, t/f, T/F, TRUE/FALSE, True/False). A value flag takes the next argument as
+// its value whatever it looks like, so "--shield -1" works. "--" alone ends the flags and is
+// consumed; the first argument that is not a flag (does not begin with "-", or is exactly "-")
+// stops parsing, and it and everything after it are left unparsed. -h, -help, --h and --help
+// ask for the usage listing.
+//
+// Values. Int flags are 32-bit, xp is 64-bit; both take an optional sign and Go's integer
+// literal forms: decimal, 0x/0X hex, 0o/0O or a leading 0 for octal, 0b/0B binary, and "_"
+// between digits. Float flags take a whole decimal or hex floating-point text (inf and nan
+// included); leading blanks and trailing junk are refused.
+//
+// Complaints. A parse that fails carries one line of text (no line end); the caller prints it,
+// then the usage, to the error stream and exits 2:
+//   flag provided but not defined: -NAME
+//   bad flag syntax: ARG                     (---x, -=x, --=x)
+//   flag needs an argument: -NAME
+//   invalid value "TEXT" for flag -NAME: parse error
+//   invalid value "TEXT" for flag -NAME: value out of range
+//   invalid boolean value "TEXT" for -NAME: parse error
+// TEXT is quoted with backslash escapes for '"', '\\', control characters and invalid UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace larkbench {
+
+// Every flag's value after parsing; a default-constructed Flags holds the defaults.
+struct Flags {
+  int ticks = 3;
+  double life = 100;
+  double mana = 100;
+  double shield = 100;
+  int level = 92;
+  std::int64_t xp = 2350000000;
+  double x = 1000;
+  double y = 1000;
+  int zoneAt = 0;
+  bool notOk = false;
+  bool posUnreadable = false;
+  bool noFlasks = false;
+  bool map = true;
+  bool tac = false;
+  bool focused = true;
+  bool allowKeys = false;
+  bool quiet = false;
+  bool entityRules = false;
+  bool hideHidden = false;
+  bool movement = false;
+  bool stats = false;
+  bool buffs = false;
+  bool buffsUnknown = false;
+  bool panelOpen = false;
+  bool panelUnknown = false;
+  std::string terrain;
+  bool entities = false;
+  int damage = 0;
+  int hitEvery = 0;
+  double bossDist = 300;
+  int abilityAt = 0;
+  int abilityEvery = 0;
+  double animLen = 1.8;
+  int idleMs = 1073741824;
+  int mouseX = 1280;
+  int mouseY = 800;
+  std::string heldKeys;
+  std::string pressedKeys;
+  std::string mouseButtons;
+  bool allowMouse = false;
+  bool allowOverride = false;
+  bool realtime = false;
+  std::string with;
+};
+
+// Where a flag's value lives in Flags; the member's type is the flag's kind.
+using FlagField = std::variant<int Flags::*, std::int64_t Flags::*, double Flags::*,
+                               bool Flags::*, std::string Flags::*>;
+
+// One flag definition.
+struct FlagDef {
+  const char* name;
+  FlagField field;
+  const char* help;
+};
+
+// All flags, in declaration order.
+const std::vector<FlagDef>& FlagTable();
+
+// The kind a flag's listing entry shows: "" for bool, "int" (32- and 64-bit), "float",
+// "string".
+std::string KindName(const FlagDef& def);
+
+// The text form of a flag's default value: "3", "100", "1.8", "true", "" ...
+std::string DefaultText(const FlagDef& def);
+
+struct ParseResult {
+  enum class Outcome {
+    parsed,      // the flags were read into the Flags record
+    help,        // -h or -help: print the usage, exit 0
+    usageError,  // print `complaint` and the usage, exit 2
+  };
+  Outcome outcome = Outcome::parsed;
+  std::string complaint;          // set for usageError
+  std::vector<std::string> rest;  // the arguments left unparsed, from the one that stopped it
+};
+
+// Parses `args` (without the program name and the target path) into `out`. Flags read before
+// a failure keep their new values.
+ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out);
+
+// The usage text: the synopsis, one line of purpose and every flag sorted by name, each as
+// "  -name kind\n    \thelp text (default X)\n", the default shown only when it is not zero,
+// false or empty (strings in double quotes).
+std::string UsageText();
+
+struct SplitArgs {
+  std::optional<std::string> target;  // the plugin path, when one was found
+  std::vector<std::string> rest;      // every other argument, in order
+};
+
+// Finds the target among the arguments after the program name: the first one that does not
+// begin with "-", is at least 4 bytes long and ends with ".lua" (lower case). It may stand
+// anywhere, even where a flag expects its value.
+SplitArgs splitPath(const std::vector<std::string>& args);
+
+// The companions --with asks for: the comma-separated names, trimmed, empty ones dropped,
+// each reduced to its last path element, the target's own file name dropped.
+std::set<std::string> parseWith(const std::string& with, const std::string& targetFile);
+
+// Splits a comma-separated list: each piece trimmed of surrounding white space, empty pieces
+// dropped, case kept.
+std::vector<std::string> splitList(const std::string& list);
+
+}  // namespace larkbench

@@ -1,0 +1,450 @@
+#include "runner/flags.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace larkbench {
+namespace {
+
+using Args = std::vector<std::string>;
+using Outcome = ParseResult::Outcome;
+
+std::string joined(const Args& args) {
+  std::string s;
+  for (const auto& a : args) s += "[" + a + "]";
+  return s;
+}
+
+TEST(ParseFlags, ValueAndBoolForms) {
+  struct Case {
+    Args args;
+    std::function<bool(const Flags&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {{"-ticks", "7"}, [](const Flags& f) { return f.ticks == 7; }},
+      {{"-ticks=7"}, [](const Flags& f) { return f.ticks == 7; }},
+      {{"--ticks", "7"}, [](const Flags& f) { return f.ticks == 7; }},
+      {{"--ticks=7"}, [](const Flags& f) { return f.ticks == 7; }},
+      {{"--zone-at", "4", "--hit-every=2"},
+       [](const Flags& f) { return f.zoneAt == 4 && f.hitEvery == 2; }},
+      // A value flag takes the next argument even when it begins with a dash.
+      {{"--shield", "-1"}, [](const Flags& f) { return f.shield == -1; }},
+      {{"--xp", "9000000000"}, [](const Flags& f) { return f.xp == 9000000000LL; }},
+      {{"-life=55.5", "-anim-len", ".25"},
+       [](const Flags& f) { return f.life == 55.5 && f.animLen == 0.25; }},
+      {{"--terrain", "town"}, [](const Flags& f) { return f.terrain == "town"; }},
+      {{"--with=a.lua,b=c.lua"}, [](const Flags& f) { return f.with == "a.lua,b=c.lua"; }},
+      {{"--held-keys="}, [](const Flags& f) { return f.heldKeys.empty(); }},
+      {{"-quiet"}, [](const Flags& f) { return f.quiet; }},
+      {{"--quiet"}, [](const Flags& f) { return f.quiet; }},
+      {{"-quiet=true"}, [](const Flags& f) { return f.quiet; }},
+      {{"--not-ok=1"}, [](const Flags& f) { return f.notOk; }},
+      {{"-allow-keys=T", "--allow-mouse=TRUE", "-allow-override=True", "-realtime=t"},
+       [](const Flags& f) {
+         return f.allowKeys && f.allowMouse && f.allowOverride && f.realtime;
+       }},
+      {{"-map=false"}, [](const Flags& f) { return !f.map; }},
+      {{"--map=false"}, [](const Flags& f) { return !f.map; }},
+      {{"-focused=0", "-map=F"}, [](const Flags& f) { return !f.focused && !f.map; }},
+      {{"-map=FALSE", "-focused=False", "-tac=f"},
+       [](const Flags& f) { return !f.map && !f.focused && !f.tac; }},
+      // The last setting wins.
+      {{"-map=false", "-map"}, [](const Flags& f) { return f.map; }},
+      {{"-ticks", "1", "--ticks=2"}, [](const Flags& f) { return f.ticks == 2; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    Flags f;
+    ParseResult r = ParseFlags(c.args, f);
+    EXPECT_EQ(r.outcome, Outcome::parsed) << r.complaint;
+    EXPECT_TRUE(r.rest.empty());
+    EXPECT_TRUE(c.holds(f));
+  }
+}
+
+TEST(ParseFlags, StopsAtFirstNonFlag) {
+  struct Case {
+    Args args;
+    Args rest;
+    int ticks;
+    bool map;
+  };
+  const std::vector<Case> cases = {
+      // A bool takes no separate value: "false" is the first non-flag.
+      {{"--map", "false", "--ticks", "9"}, {"false", "--ticks", "9"}, 3, true},
+      {{"-ticks", "5", "extra", "-ticks", "6"}, {"extra", "-ticks", "6"}, 5, true},
+      {{"-", "-ticks", "5"}, {"-", "-ticks", "5"}, 3, true},
+      {{"--", "-ticks", "5"}, {"-ticks", "5"}, 3, true},
+      {{"-map=false", "--", "--"}, {"--"}, 3, false},
+      {{"", "-ticks", "5"}, {"", "-ticks", "5"}, 3, true},
+      // What follows the stop is ignored even when it would be an error.
+      {{"x", "--nope", "-ticks=abc"}, {"x", "--nope", "-ticks=abc"}, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    Flags f;
+    ParseResult r = ParseFlags(c.args, f);
+    EXPECT_EQ(r.outcome, Outcome::parsed) << r.complaint;
+    EXPECT_EQ(r.rest, c.rest);
+    EXPECT_EQ(f.ticks, c.ticks);
+    EXPECT_EQ(f.map, c.map);
+  }
+}
+
+TEST(ParseFlags, HelpRequests) {
+  for (const Args& args : std::vector<Args>{
+           {"-h"}, {"-help"}, {"--h"}, {"--help"}, {"-ticks", "4", "--help", "-nope"}}) {
+    SCOPED_TRACE(joined(args));
+    Flags f;
+    EXPECT_EQ(ParseFlags(args, f).outcome, Outcome::help);
+  }
+}
+
+TEST(ParseFlags, Complaints) {
+  struct Case {
+    Args args;
+    std::string complaint;
+  };
+  const std::vector<Case> cases = {
+      {{"-nope"}, "flag provided but not defined: -nope"},
+      {{"--nope=3"}, "flag provided but not defined: -nope"},
+      {{"-Ticks", "3"}, "flag provided but not defined: -Ticks"},
+      {{"-ticks"}, "flag needs an argument: -ticks"},
+      {{"--quiet", "--life"}, "flag needs an argument: -life"},
+      {{"-ticks", "abc"}, "invalid value \"abc\" for flag -ticks: parse error"},
+      {{"--ticks=1.5"}, "invalid value \"1.5\" for flag -ticks: parse error"},
+      {{"-ticks", ""}, "invalid value \"\" for flag -ticks: parse error"},
+      {{"-ticks", "-life"}, "invalid value \"-life\" for flag -ticks: parse error"},
+      {{"-ticks", "08"}, "invalid value \"08\" for flag -ticks: parse error"},
+      {{"-ticks", "1__0"}, "invalid value \"1__0\" for flag -ticks: parse error"},
+      {{"-ticks", "_1"}, "invalid value \"_1\" for flag -ticks: parse error"},
+      {{"-ticks", "1_"}, "invalid value \"1_\" for flag -ticks: parse error"},
+      {{"-ticks", "+"}, "invalid value \"+\" for flag -ticks: parse error"},
+      {{"-ticks", " 3"}, "invalid value \" 3\" for flag -ticks: parse error"},
+      {{"-ticks", "2147483648"},
+       "invalid value \"2147483648\" for flag -ticks: value out of range"},
+      {{"-damage=-2147483649"},
+       "invalid value \"-2147483649\" for flag -damage: value out of range"},
+      {{"-idle-ms", "99999999999999999999999"},
+       "invalid value \"99999999999999999999999\" for flag -idle-ms: value out of range"},
+      {{"-xp", "9223372036854775808"},
+       "invalid value \"9223372036854775808\" for flag -xp: value out of range"},
+      {{"-life", "1.5x"}, "invalid value \"1.5x\" for flag -life: parse error"},
+      {{"-life", " 5"}, "invalid value \" 5\" for flag -life: parse error"},
+      {{"-life", "5 "}, "invalid value \"5 \" for flag -life: parse error"},
+      {{"-life="}, "invalid value \"\" for flag -life: parse error"},
+      {{"-boss-dist", "1e999"}, "invalid value \"1e999\" for flag -boss-dist: value out of range"},
+      {{"-map=yes"}, "invalid boolean value \"yes\" for -map: parse error"},
+      {{"--quiet="}, "invalid boolean value \"\" for -quiet: parse error"},
+      {{"---x"}, "bad flag syntax: ---x"},
+      {{"-=3"}, "bad flag syntax: -=3"},
+      {{"--=3"}, "bad flag syntax: --=3"},
+      // The value is quoted with escapes.
+      {{"-ticks", "a\"b\\\n\x01"},
+       "invalid value \"a\\\"b\\\\\\n\\x01\" for flag -ticks: parse error"},
+      {{"-ticks", "\xc3\xa9\xff"}, "invalid value \"\xc3\xa9\\xff\" for flag -ticks: parse error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    Flags f;
+    ParseResult r = ParseFlags(c.args, f);
+    EXPECT_EQ(r.outcome, Outcome::usageError);
+    EXPECT_EQ(r.complaint, c.complaint);
+  }
+}
+
+TEST(ParseFlags, NumberSyntax) {
+  struct IntCase {
+    std::string text;
+    int want;
+  };
+  for (const auto& c : std::vector<IntCase>{{"2147483647", 2147483647},
+                                           {"-2147483648", -2147483647 - 1},
+                                           {"+5", 5},
+                                           {"-0", 0},
+                                           {"0", 0},
+                                           {"0x1F", 31},
+                                           {"0o17", 15},
+                                           {"017", 15},
+                                           {"0b101", 5},
+                                           {"1_000", 1000},
+                                           {"0x_ff", 255}}) {
+    SCOPED_TRACE(c.text);
+    Flags f;
+    ASSERT_EQ(ParseFlags({"-ticks", c.text}, f).outcome, Outcome::parsed);
+    EXPECT_EQ(f.ticks, c.want);
+  }
+  {
+    Flags f;
+    ASSERT_EQ(ParseFlags({"-xp", "-9223372036854775808"}, f).outcome, Outcome::parsed);
+    EXPECT_EQ(f.xp, INT64_MIN);
+  }
+  struct FloatCase {
+    std::string text;
+    double want;
+  };
+  for (const auto& c : std::vector<FloatCase>{
+           {"-1", -1}, {"1e2", 100}, {".5", 0.5}, {"+2.", 2}, {"0x1p3", 8}, {"1e-400", 0}}) {
+    SCOPED_TRACE(c.text);
+    Flags f;
+    ASSERT_EQ(ParseFlags({"-x", c.text}, f).outcome, Outcome::parsed);
+    EXPECT_EQ(f.x, c.want);
+  }
+}
+
+TEST(Flags, Defaults) {
+  Flags f;
+  ASSERT_EQ(ParseFlags({}, f).outcome, Outcome::parsed);
+  EXPECT_EQ(f.ticks, 3);
+  EXPECT_EQ(f.life, 100);
+  EXPECT_EQ(f.mana, 100);
+  EXPECT_EQ(f.shield, 100);
+  EXPECT_EQ(f.level, 92);
+  EXPECT_EQ(f.xp, 2350000000LL);
+  EXPECT_EQ(f.x, 1000);
+  EXPECT_EQ(f.y, 1000);
+  EXPECT_EQ(f.zoneAt, 0);
+  EXPECT_FALSE(f.notOk);
+  EXPECT_FALSE(f.posUnreadable);
+  EXPECT_FALSE(f.noFlasks);
+  EXPECT_TRUE(f.map);
+  EXPECT_FALSE(f.tac);
+  EXPECT_TRUE(f.focused);
+  EXPECT_FALSE(f.allowKeys);
+  EXPECT_FALSE(f.quiet);
+  EXPECT_FALSE(f.entityRules);
+  EXPECT_FALSE(f.hideHidden);
+  EXPECT_FALSE(f.movement);
+  EXPECT_FALSE(f.stats);
+  EXPECT_FALSE(f.buffs);
+  EXPECT_FALSE(f.buffsUnknown);
+  EXPECT_FALSE(f.panelOpen);
+  EXPECT_FALSE(f.panelUnknown);
+  EXPECT_EQ(f.terrain, "");
+  EXPECT_FALSE(f.entities);
+  EXPECT_EQ(f.damage, 0);
+  EXPECT_EQ(f.hitEvery, 0);
+  EXPECT_EQ(f.bossDist, 300);
+  EXPECT_EQ(f.abilityAt, 0);
+  EXPECT_EQ(f.abilityEvery, 0);
+  EXPECT_EQ(f.animLen, 1.8);
+  EXPECT_EQ(f.idleMs, 1073741824);
+  EXPECT_EQ(f.mouseX, 1280);
+  EXPECT_EQ(f.mouseY, 800);
+  EXPECT_EQ(f.heldKeys, "");
+  EXPECT_EQ(f.pressedKeys, "");
+  EXPECT_EQ(f.mouseButtons, "");
+  EXPECT_FALSE(f.allowMouse);
+  EXPECT_FALSE(f.allowOverride);
+  EXPECT_FALSE(f.realtime);
+  EXPECT_EQ(f.with, "");
+}
+
+// Every flag in declaration order with its kind and the text of its default.
+TEST(FlagTable, NamesKindsAndDefaultsInDeclarationOrder) {
+  struct Row {
+    std::string name, kind, dflt;
+  };
+  const std::vector<Row> want = {
+      {"ticks", "int", "3"},           {"life", "float", "100"},
+      {"mana", "float", "100"},        {"shield", "float", "100"},
+      {"level", "int", "92"},          {"xp", "int", "2350000000"},
+      {"x", "float", "1000"},          {"y", "float", "1000"},
+      {"zone-at", "int", "0"},         {"not-ok", "", "false"},
+      {"pos-unreadable", "", "false"}, {"no-flasks", "", "false"},
+      {"map", "", "true"},             {"tac", "", "false"},
+      {"focused", "", "true"},         {"allow-keys", "", "false"},
+      {"quiet", "", "false"},          {"entity-rules", "", "false"},
+      {"hide-hidden", "", "false"},    {"movement", "", "false"},
+      {"stats", "", "false"},          {"buffs", "", "false"},
+      {"buffs-unknown", "", "false"},  {"panel-open", "", "false"},
+      {"panel-unknown", "", "false"},  {"terrain", "string", ""},
+      {"entities", "", "false"},       {"damage", "int", "0"},
+      {"hit-every", "int", "0"},       {"boss-dist", "float", "300"},
+      {"ability-at", "int", "0"},      {"ability-every", "int", "0"},
+      {"anim-len", "float", "1.8"},    {"idle-ms", "int", "1073741824"},
+      {"mouse-x", "int", "1280"},      {"mouse-y", "int", "800"},
+      {"held-keys", "string", ""},     {"pressed-keys", "string", ""},
+      {"mouse-buttons", "string", ""}, {"allow-mouse", "", "false"},
+      {"allow-override", "", "false"}, {"realtime", "", "false"},
+      {"with", "string", ""},
+  };
+  const auto& table = FlagTable();
+  ASSERT_EQ(table.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(table[i].name, want[i].name);
+    EXPECT_EQ(KindName(table[i]), want[i].kind);
+    EXPECT_EQ(DefaultText(table[i]), want[i].dflt);
+  }
+}
+
+// Each flag's table entry writes its own field: setting one flag by name changes exactly that
+// flag's default text when read back through the table.
+TEST(FlagTable, EachFlagWritesItsOwnField) {
+  for (const FlagDef& def : FlagTable()) {
+    SCOPED_TRACE(def.name);
+    std::string kind = KindName(def);
+    Args args = kind.empty() ? Args{std::string("-") + def.name + "=" +
+                                    (DefaultText(def) == "true" ? "false" : "true")}
+                             : Args{std::string("--") + def.name, kind == "string" ? "v" : "7"};
+    Flags f;
+    ASSERT_EQ(ParseFlags(args, f).outcome, Outcome::parsed);
+    Flags d;
+    int changed = 0;
+    for (const FlagDef& other : FlagTable()) {
+      bool same = std::visit([&](auto m) { return f.*m == d.*m; }, other.field);
+      if (!same) {
+        ++changed;
+        EXPECT_STREQ(other.name, def.name);
+      }
+    }
+    EXPECT_EQ(changed, 1);
+  }
+}
+
+TEST(UsageText, HeaderAndEntries) {
+  const std::string usage = UsageText();
+  EXPECT_EQ(usage.rfind(
+                "usage: larkbench [flags] <plugin.lua>\n\n"
+                "Runs a plugin against a fake game and prints what it draws.\n\n  -",
+                0),
+            0u);
+  const std::vector<std::string> entries = {
+      "  -ticks int\n    \thow many on_tick calls to run (default 3)\n",
+      "  -life float\n    \tlife percent (default 100)\n",
+      "  -xp int\n    \ttotal experience earned (default 2350000000)\n",
+      "  -anim-len float\n    \tanimation length in seconds for the fixture's cast; the cast "
+      "ENDS when elapsed reaches it, as live (default 1.8)\n",
+      "  -boss-dist float\n    \tworld distance of the fixture's rare monster from the player "
+      "(default 300)\n",
+      "  -idle-ms int\n    \twhat input.idle_ms() reports (default: very idle) "
+      "(default 1073741824)\n",
+      "  -map\n    \tpretend the in-game map is open (default true)\n",
+      "  -quiet\n    \tonly print draw calls, not host logs\n",
+      "  -zone-at int\n    \ttake a portal on this tick: the area id goes unreadable for two "
+      "ticks and then becomes a new zone, which is what a load screen actually looks like "
+      "(0 = stay put)\n",
+      "  -terrain string\n    \tserve a real zone's walkability grid to terrain.*: a built-in "
+      "name (town, large) or a path to a .terrain.gz; unset means terrain.available() is "
+      "false\n",
+      "  -not-ok\n    \tpretend the game cannot be read at all — a closed client, the login "
+      "screen, a stuck load: game.ok() is false and EVERY game read fails the way it does live "
+      "(the _pct vitals pin at 100, position/level/buffs/stats/entities report ok=false, the "
+      "belt is gone, the area id reads 0, the map/tactical/camera projections all refuse). "
+      "input.* and game.focused() keep working: they come from your desktop, not the game's "
+      "memory. Six shipped plugins guard on `if not game.ok() then return end`, and this is the "
+      "only way that branch can run offline\n",
+      "  -held-keys string\n    \tcomma-separated keys the fake keyboard reports as physically "
+      "held (e.g. w,esc) — scripts the counter-release and esc-abort paths that are otherwise "
+      "unreachable offline\n",
+      "  -with string\n    \tcomma-separated plugin files from the target's folder to RUN "
+      "alongside it (normally they load but stay disabled) — cross-plugin arbitration (the "
+      "one-key-per-tick claim, duplicate-key agreement, consumed pressed() edges) only exists "
+      "between two running plugins. They get the same --allow-* grants as the target; their "
+      "draw calls are counted per tick rather than printed, and their log lines and key traffic "
+      "show as normal\n",
+      "  -realtime\n    \tsleep the real 50ms tick between on_tick calls so wall-clock behavior "
+      "(override deadlines/cooldowns, now()-based plugin timers) matches the game; forced on by "
+      "--allow-override\n",
+  };
+  for (const auto& e : entries) {
+    EXPECT_NE(usage.find(e), std::string::npos) << e;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}
+
+TEST(UsageText, ListsEveryFlagOnceSortedByName) {
+  const std::string usage = UsageText();
+  std::vector<std::string> listed;
+  std::size_t pos = 0;
+  while ((pos = usage.find("\n  -", pos)) != std::string::npos) {
+    pos += 4;
+    std::size_t end = usage.find_first_of(" \n", pos);
+    listed.push_back(usage.substr(pos, end - pos));
+  }
+  std::vector<std::string> names;
+  for (const FlagDef& def : FlagTable()) names.push_back(def.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(listed, names);
+  // Byte order puts a name before its longer relatives.
+  EXPECT_LT(usage.find("  -buffs\n"), usage.find("  -buffs-unknown\n"));
+  EXPECT_LT(usage.find("  -x float"), usage.find("  -xp int"));
+  EXPECT_LT(usage.find("  -xp int"), usage.find("  -y float"));
+}
+
+TEST(SplitPath, FindsTheTarget) {
+  struct Case {
+    Args args;
+    std::optional<std::string> target;
+    Args rest;
+  };
+  const std::vector<Case> cases = {
+      {{"x.lua"}, "x.lua", {}},
+      {{"--ticks", "2", "dir/p.lua", "--quiet"}, "dir/p.lua", {"--ticks", "2", "--quiet"}},
+      // The separate value of a flag is taken when it is the first .lua argument.
+      {{"--with", "a.lua", "b.lua"}, "a.lua", {"--with", "b.lua"}},
+      {{"--with=a.lua", "b.lua"}, "b.lua", {"--with=a.lua"}},
+      // Later .lua arguments go to the flag parser.
+      {{"a.lua", "b.lua", "-x"}, "a.lua", {"b.lua", "-x"}},
+      {{"X.LUA"}, std::nullopt, {"X.LUA"}},
+      {{"x.Lua", "y.lua"}, "y.lua", {"x.Lua"}},
+      {{".lua"}, ".lua", {}},
+      {{"lua", "a.lu"}, std::nullopt, {"lua", "a.lu"}},
+      {{"-x.lua"}, std::nullopt, {"-x.lua"}},
+      {{"x.lua.bak", "--ticks"}, std::nullopt, {"x.lua.bak", "--ticks"}},
+      {{}, std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    SplitArgs s = splitPath(c.args);
+    EXPECT_EQ(s.target, c.target);
+    EXPECT_EQ(s.rest, c.rest);
+  }
+}
+
+TEST(ParseWith, WantedCompanions) {
+  struct Case {
+    std::string with, target;
+    std::set<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"", "x.lua", {}},
+      {" , ,", "x.lua", {}},
+      {"b.lua, a.lua ,,\tc.lua\n", "x.lua", {"a.lua", "b.lua", "c.lua"}},
+      {"other/dir/b.lua,/abs/c.lua", "x.lua", {"b.lua", "c.lua"}},
+      // The target itself is dropped, even when named with a folder.
+      {"x.lua,sub/x.lua,y.lua", "x.lua", {"y.lua"}},
+      {"a.lua,a.lua,d/a.lua", "x.lua", {"a.lua"}},
+      {"A.lua", "a.lua", {"A.lua"}},
+      {"dir/", "x.lua", {"dir"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.with);
+    EXPECT_EQ(parseWith(c.with, c.target), c.want);
+  }
+}
+
+TEST(SplitList, TrimsAndDropsEmptyPieces) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {",, ,", {}},
+      {"w", {"w"}},
+      {"w, esc ,,F9 ", {"w", "esc", "F9"}},
+      {"\tleft\n,Right", {"left", "Right"}},
+      {"a b,a,a", {"a b", "a", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(splitList(c.list), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace larkbench

@@ -1,0 +1,156 @@
+#include "runner/print_sink.h"
+
+#include "base/format.h"
+
+namespace skylark::plugin {
+
+void SyntheticLedger::NoteKey(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mu);
+  keys[name] = std::chrono::steady_clock::now();
+}
+
+void SyntheticLedger::NoteButton(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mu);
+  buttons[name] = std::chrono::steady_clock::now();
+}
+
+void SyntheticLedger::NotePointer(int x, int y) {
+  std::lock_guard<std::mutex> lock(mu);
+  ptrX = x;
+  ptrY = y;
+  ptrUntil = std::chrono::steady_clock::now() + syntheticWindow;
+}
+
+}  // namespace skylark::plugin
+
+namespace larkbench {
+
+using base::Sprintf;
+
+void printSink::line(const std::string& text) {
+  out.Out(text);
+  out.Out("\n");
+}
+
+const std::string* printSink::holder(const std::map<std::string, std::set<std::string>>& sets,
+                                     const std::string& name) {
+  for (const auto& [owner, held] : sets) {
+    if (held.count(name)) return &owner;
+  }
+  return nullptr;
+}
+
+base::MaybeError printSink::Tap(const std::string& key) {
+  if (const std::string* owner = holder(holds, key)) {
+    line(Sprintf("  KEY PRESS  %q REFUSED (held by %s, as the real keyboard would refuse)", key,
+                 *owner));
+    return base::MakeError("key %q is currently held by %s; it cannot be tapped until that hold ends",
+                           key, *owner);
+  }
+  taps.push_back(key);
+  line(Sprintf("  KEY PRESS  %q", key));
+  return std::nullopt;
+}
+
+base::MaybeError printSink::Hold(const std::string& owner, const std::string& key) {
+  holds[owner].insert(key);
+  ++overrideHolds;
+  line(Sprintf("  KEY HOLD   %q (by %s)", key, owner));
+  return std::nullopt;
+}
+
+base::MaybeError printSink::HoldButton(const std::string& owner, const std::string& button) {
+  btnHolds[owner].insert(button);
+  ++overrideHolds;
+  line(Sprintf("  MOUSE HOLD  %s (by %s)", button, owner));
+  return std::nullopt;
+}
+
+base::MaybeError printSink::MoveTo(int x, int y) {
+  ++mouseOps;
+  line(Sprintf("  MOUSE MOVE  %d,%d", x, y));
+  return std::nullopt;
+}
+
+base::MaybeError printSink::Click(int x, int y, const std::string& button) {
+  if (const std::string* owner = holder(btnHolds, button)) {
+    line(Sprintf("  MOUSE CLICK %s REFUSED (held by %s, as the real pointer would refuse)", button,
+                 *owner));
+    return base::MakeError(
+        "the %s button is currently held by %s; it cannot be clicked until that hold ends", button,
+        *owner);
+  }
+  ++mouseOps;
+  line(Sprintf("  MOUSE CLICK %s at %d,%d", button, x, y));
+  return std::nullopt;
+}
+
+base::MaybeError printSink::CounterRelease(const std::string& key) {
+  ++counterReleases;
+  line(Sprintf("  COUNTER-RELEASE %q", key));
+  return std::nullopt;
+}
+
+namespace {
+// Takes owner's set out of sets, as a list.
+std::vector<std::string> takeOwner(std::map<std::string, std::set<std::string>>& sets,
+                                   const std::string& owner) {
+  auto it = sets.find(owner);
+  if (it == sets.end()) return {};
+  std::vector<std::string> out(it->second.begin(), it->second.end());
+  sets.erase(it);
+  return out;
+}
+}  // namespace
+
+std::pair<std::vector<std::string>, std::vector<std::string>> printSink::ReleaseOwner(
+    const std::string& owner) {
+  std::vector<std::string> keys = takeOwner(holds, owner);
+  std::vector<std::string> buttons = takeOwner(btnHolds, owner);
+  if (!keys.empty() || !buttons.empty()) {
+    line(Sprintf("  RELEASE ALL of %s: keys %v buttons %v", owner, keys, buttons));
+  }
+  return {keys, buttons};
+}
+
+void printSink::ReleaseAll() {
+  bool any = false;
+  for (const auto& [owner, held] : holds) any = any || !held.empty();
+  for (const auto& [owner, held] : btnHolds) any = any || !held.empty();
+  if (any) line("  RELEASE EVERYTHING");
+  holds.clear();
+  btnHolds.clear();
+}
+
+base::MaybeError printSink::ReleaseKey(const std::string& owner, const std::string& key) {
+  auto it = holds.find(owner);
+  if (it != holds.end()) it->second.erase(key);
+  return std::nullopt;
+}
+
+base::MaybeError printSink::ReleaseButton(const std::string& owner, const std::string& button) {
+  auto it = btnHolds.find(owner);
+  if (it != btnHolds.end()) it->second.erase(button);
+  return std::nullopt;
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> printSink::HeldBy(
+    const std::string& owner) {
+  std::pair<std::vector<std::string>, std::vector<std::string>> out;
+  if (auto it = holds.find(owner); it != holds.end()) out.first.assign(it->second.begin(), it->second.end());
+  if (auto it = btnHolds.find(owner); it != btnHolds.end())
+    out.second.assign(it->second.begin(), it->second.end());
+  return out;
+}
+
+fakeKeys::fakeKeys(const std::vector<std::string>& down, const std::vector<std::string>& pressed,
+                   const std::vector<std::string>& buttons, std::int64_t idleMs, int mouseX,
+                   int mouseY)
+    : down(down.begin(), down.end()),
+      pressed(pressed.begin(), pressed.end()),
+      buttons(buttons.begin(), buttons.end()),
+      idleMs(idleMs),
+      mouseX(mouseX),
+      mouseY(mouseY) {}
+
+}  // namespace larkbench

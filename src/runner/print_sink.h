@@ -1,0 +1,104 @@
+// The runner's replacements for the live overlay's devices. printSink is an InputSink that
+// prints every key tap, hold, mouse move, click, counter-release and release instead of sending
+// it, and keeps just enough state to behave like the real devices (a held key cannot be tapped,
+// a held button cannot be clicked). fakeKeys is a KeyState that reports what the command line
+// scripted.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/options.h"
+#include "runner/output.h"
+
+namespace skylark::plugin {
+
+// How long after the overlay produced input the live keyboard reader treats matching input as
+// its own, and how near the pointer must stay to a synthetic position to count as synthetic.
+inline constexpr std::chrono::milliseconds syntheticWindow{150};
+inline constexpr int syntheticPtrRadius = 8;
+
+// The host-side record of input the overlay itself produced.
+class SyntheticLedger {
+ public:
+  void NoteKey(const std::string& name);
+  void NoteButton(const std::string& name);
+  void NotePointer(int x, int y);
+
+ private:
+  std::mutex mu;
+  std::map<std::string, std::chrono::steady_clock::time_point> keys;
+  std::map<std::string, std::chrono::steady_clock::time_point> buttons;
+  std::chrono::steady_clock::time_point ptrUntil{};
+  int ptrX = 0, ptrY = 0;
+};
+
+}  // namespace skylark::plugin
+
+namespace larkbench {
+
+namespace plugin = skylark::plugin;
+namespace base = skylark::base;
+
+class printSink : public plugin::InputSink {
+ public:
+  printSink(Output& out, plugin::SyntheticLedger& ledger) : out(out), ledger(&ledger) {}
+
+  base::MaybeError Tap(const std::string& key) override;
+  base::MaybeError Hold(const std::string& owner, const std::string& key) override;
+  base::MaybeError HoldButton(const std::string& owner, const std::string& button) override;
+  base::MaybeError MoveTo(int x, int y) override;
+  base::MaybeError Click(int x, int y, const std::string& button) override;
+  base::MaybeError CounterRelease(const std::string& key) override;
+  std::pair<std::vector<std::string>, std::vector<std::string>> ReleaseOwner(
+      const std::string& owner) override;
+  void ReleaseAll() override;
+  base::MaybeError ReleaseKey(const std::string& owner, const std::string& key) override;
+  base::MaybeError ReleaseButton(const std::string& owner, const std::string& button) override;
+  std::pair<std::vector<std::string>, std::vector<std::string>> HeldBy(
+      const std::string& owner) override;
+  plugin::SyntheticLedger* Ledger() override { return ledger; }
+  void Close() override {}
+
+  std::vector<std::string> taps;
+  std::map<std::string, std::set<std::string>> holds;
+  std::map<std::string, std::set<std::string>> btnHolds;
+  int mouseOps = 0;
+  int overrideHolds = 0;
+  int counterReleases = 0;
+
+ private:
+  // The owner holding name in sets, or nullptr.
+  static const std::string* holder(const std::map<std::string, std::set<std::string>>& sets,
+                                   const std::string& name);
+  void line(const std::string& text);
+
+  Output& out;
+  plugin::SyntheticLedger* ledger;
+};
+
+// The scripted keyboard: held keys, one-shot presses and held buttons from the command line.
+// All lookups are exact (no case folding); a scripted press is delivered once per run.
+class fakeKeys : public plugin::KeyState {
+ public:
+  fakeKeys(const std::vector<std::string>& down, const std::vector<std::string>& pressed,
+           const std::vector<std::string>& buttons, std::int64_t idleMs, int mouseX, int mouseY);
+
+  bool Button(const std::string& name) override { return buttons.count(name) > 0; }
+  bool Down(const std::string& name) override { return down.count(name) > 0; }
+  std::int64_t IdleMs() override { return idleMs; }
+  Pointer Mouse() override { return {mouseX, mouseY, true}; }
+  bool TakePressed(const std::string& name) override { return pressed.erase(name) > 0; }
+
+ private:
+  std::set<std::string> down, pressed, buttons;
+  std::int64_t idleMs;
+  int mouseX, mouseY;
+};
+
+}  // namespace larkbench
