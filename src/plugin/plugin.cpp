@@ -1,5 +1,6 @@
 #include "plugin/plugin.h"
 
+#include "base/duration.h"
 #include "base/format.h"
 #include "plugin/host.h"
 #include "plugin/sandbox.h"
@@ -7,7 +8,11 @@
 namespace skylark::plugin {
 
 Plugin::Plugin(Host& host, std::string id, std::string file, std::string path)
-    : ID(std::move(id)), File(std::move(file)), Path(std::move(path)), host_(host) {}
+    : ID(std::move(id)), File(std::move(file)), Path(std::move(path)), host_(host) {
+  // Until the manifest is read the display name is its fallback, the file name, so lines a
+  // plugin logs from its top level already name it.
+  name = File;
+}
 
 Plugin::~Plugin() { closeState(); }
 
@@ -103,7 +108,7 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
     return base::MakeError(
         "%s ran longer than its %s budget and was stopped for this tick (the overlay keeps "
         "running; repeated errors switch the plugin off)",
-        hook, budget);
+        hook, base::RoundDuration(budget, std::chrono::milliseconds(1)));
   }
   return base::Error(r.message);
 }

@@ -1,0 +1,3 @@
+function on_load()
+  error("no luck")
+end

@@ -1,0 +1,4 @@
+function on_tick()
+
+  dofile("other.lua")
+end

@@ -1,0 +1,1 @@
+plugin = {name = "", keys = {false}, override = {max_ms = 500}}

@@ -1,0 +1,1 @@
+plugin = setmetatable({}, {__index = function() error("a metatable must not run") end})

@@ -1,0 +1,1 @@
+plugin = {name = "Dee", override = {keys = {"q"}, max_ms = -3}}

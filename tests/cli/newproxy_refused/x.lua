@@ -1,0 +1,3 @@
+function on_tick()
+  local u = newproxy(true)
+end

@@ -1,0 +1,3 @@
+function on_tick()
+  local = 3
+end

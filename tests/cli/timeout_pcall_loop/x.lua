@@ -1,0 +1,3 @@
+function on_tick()
+  while true do pcall(function() while true do end end) end
+end

@@ -1,0 +1,2 @@
+plugin = {name = "Early"}
+log("top level now=%s", now())
