@@ -174,7 +174,8 @@ TEST_F(ColourArgs, BadTextRaisesAtTheCallersLine) {
   };
   const Case cases[] = {
       {"local c = colour(0, 'GGGGGG') return c", "plugin:1: colour \"GGGGGG\" is not hex"},
-      {"local a = 1\n\nlocal c = colour(0, ' #12 ')\nreturn c", "plugin:3: colour \"#12\"" + mustBe},
+      {"local a = 1\n\nlocal c = colour(0, ' #12 ')\nreturn c",
+       "plugin:3: colour \"#12\"" + mustBe},
       {"local p = plate(0, 'nope') return p", "plugin:1: colour \"nope\"" + mustBe},
   };
   for (const Case& c : cases) {

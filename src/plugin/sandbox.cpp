@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/format.h"
+
 namespace skylark::plugin {
 
 const std::map<std::string, std::string>& strippedBase() {
@@ -109,8 +111,10 @@ int cappedRep(lua_State* L) {
     }
   }
   if (!ok) {
-    return luaL_error(L, "string.rep would build a %lld-byte string; plugins are limited to %lld bytes",
-                      total, maxRepBytes);
+    std::string msg = base::Sprintf(
+        "string.rep would build a %d-byte string; plugins are limited to %d bytes", total,
+        maxRepBytes);
+    return luaL_error(L, "%s", msg.c_str());
   }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);

@@ -71,7 +71,8 @@ TEST(Describe, Examples) {
 
 TEST(Describe, EveryKindInEverySpace) {
   check({
-      {"camera text hides height and offset", Op(KindText, Cam).at(10, 20).z(50).to(5, -7).text("hi").op,
+      {"camera text hides height and offset",
+       Op(KindText, Cam).at(10, 20).z(50).to(5, -7).text("hi").op,
        "text [camera]  10,20 FFFFFFFF \"hi\""},
       {"camera line hides heights", Op(KindLine, Cam).to(100, 50).z(3, 4).thick(2).op,
        "line [camera]  0,0 -> 100,50 FFFFFFFF w=2.0"},
