@@ -92,4 +92,34 @@ class recordingSink : public InputSink {
   int releaseOwner = 0;
 };
 
+// A game whose answers a test sets directly, counting the reads the host makes.
+class scriptedGame : public StateSource {
+ public:
+  bool OK() override { return true; }
+  std::uint64_t AreaID() override { return area; }
+  std::pair<game::Vitals, bool> Vitals(const game::Resource&) override { return {{1000, 1000}, true}; }
+  Pos PlayerPos() override { return {1, 2, true}; }
+  std::pair<std::vector<game::Entity>, bool> Entities() override { return {{}, true}; }
+  std::pair<game::Progress, bool> Progress() override { return {{}, false}; }
+  std::pair<std::vector<game::Buff>, bool> Buffs() override { return {{}, true}; }
+  std::pair<game::PlayerStats, bool> Stats() override {
+    ++statsReads;
+    game::PlayerStats s;
+    s.Armour = statsReads;
+    return {s, statsOK};
+  }
+  std::pair<bool, bool> PanelOpen() override { return {false, true}; }
+  std::pair<std::vector<game::Flask>, base::MaybeError> Flasks() override {
+    ++flaskReads;
+    if (!beltOK) return {{}, base::Error("unreadable")};
+    return {std::vector<game::Flask>(flaskReads), std::nullopt};
+  }
+
+  std::uint64_t area = 0;
+  bool statsOK = false;
+  bool beltOK = true;
+  int statsReads = 0;
+  int flaskReads = 0;
+};
+
 }  // namespace skylark::plugin::testing
