@@ -1,5 +1,7 @@
 #include "plugin/api.h"
 
+#include "plugin/api_draw.h"
+
 #include <chrono>
 #include <exception>
 
@@ -109,6 +111,8 @@ std::string formatArgs(lua_State* L) {
 
 void Host::install(Plugin& p) {
   lua_State* L = p.L;
+  installDraw(*this, p);
+  installCamera(*this, p);
   pushGuarded(L, p, logFn);
   lua_pushvalue(L, -1);
   lua_setglobal(L, "log");

@@ -77,28 +77,6 @@ bool buffer::add(const DrawOp& op) {
   return true;
 }
 
-DrawOp* buffer::start(std::uint8_t kind, std::uint8_t space) {
-  if (used >= static_cast<std::size_t>(maxOps)) {
-    overflow = true;
-    return nullptr;
-  }
-  if (used == back.size()) back.emplace_back();
-  DrawOp* op = &back[used];
-  zeroOp(*op, kind, space);
-  return op;
-}
-
-bool buffer::commit() {
-  // Only meaningful after a start that returned a slot: that slot is back[used].
-  if (used >= back.size() || used >= static_cast<std::size_t>(maxOps)) return false;
-  if (!back[used].Clean()) {
-    ++dropped;
-    return false;
-  }
-  ++used;
-  return true;
-}
-
 void buffer::reset() {
   used = 0;  // the slots keep their storage for the next tick
   dropped = 0;

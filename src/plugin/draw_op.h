@@ -3,6 +3,7 @@
 // tick and counts what it had to throw away. A tick that succeeds publishes the buffer's list.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ inline constexpr double maxPad = 2000;       // clamp of Pad
 inline constexpr double DefaultArrowHead = 10;
 // Exported for renderers; nothing in this program reads them.
 inline constexpr double MaxGroundRadius = 20000;
-inline constexpr double MaxDrawAgeSeconds = 1;
+inline constexpr std::chrono::seconds MaxDrawAge{1};
 
 // One recorded drawing call. Fields a kind does not use stay zero (empty).
 struct DrawOp {
@@ -88,13 +89,6 @@ struct buffer {
 
   // Records a cleaned copy of op; false when Clean refused it or the buffer is full.
   bool add(const DrawOp& op);
-
-  // The two-step form of add that fills a slot in place, reusing its string storage: start
-  // returns the next slot reset to an all-zero op (kind and space set), or nullptr when the
-  // buffer is full (overflow is then set); commit cleans the started slot and keeps it, or
-  // counts it as dropped and gives the slot back.
-  DrawOp* start(std::uint8_t kind, std::uint8_t space);
-  bool commit();
 
   // This tick's ops.
   const DrawOp* begin() const { return back.data(); }

@@ -205,7 +205,6 @@ TEST(Buffer, OpBeyondTheLimitSetsOverflowOnly) {
   // Even an unusable op is not counted once the buffer is full.
   EXPECT_FALSE(b.add(bad));
   EXPECT_EQ(b.dropped, 1);
-  EXPECT_EQ(b.start(KindText, Screen), nullptr);
   EXPECT_EQ(b.size(), 2000u);
 }
 
@@ -258,69 +257,30 @@ TEST(Buffer, SameOpsEachTickReuseTheirStorage) {
     EXPECT_EQ(b.begin()[0].Text.size(), 256u);
     EXPECT_EQ(b.begin()[1].Pts.data(), points);
   }
-
-  // The in-place form too: the started slot is empty but keeps its capacity.
-  b.reset();
-  DrawOp* slot = b.start(KindHUDLine, Screen);
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->Text.data(), textBytes);
-  EXPECT_TRUE(slot->Text.empty());
-  slot->Text.assign(300, 'u');
-  EXPECT_EQ(slot->Text.data(), textBytes);
 }
 
-TEST(Buffer, StartGivesAZeroSlotAndCommitCleansIt) {
-  buffer b;
-  // Leave a fully populated op in the first slot, then start over it.
-  DrawOp full = lineOp();
-  full.X = full.Y = full.Z = full.Z2 = full.W = full.H = full.R = full.Round = full.Size = 3;
-  full.Pad = full.Dash = 3;
-  full.Plate = 7;
-  full.Text = "old";
-  full.Corner = "top-right";
-  full.Align = "center";
-  full.Pts = {1, 2, 3, 4};
-  b.add(full);
-  b.reset();
-
-  DrawOp* op = b.start(KindCircle, Tac);
-  ASSERT_NE(op, nullptr);
-  EXPECT_EQ(op->Kind, KindCircle);
-  EXPECT_EQ(op->Space, Tac);
-  for (double v : {op->X, op->Y, op->X2, op->Y2, op->Z, op->Z2, op->W, op->H, op->R, op->Thick,
-                   op->Round, op->Size, op->Pad, op->Dash}) {
+TEST(Buffer, ZeroOpClearsEveryFieldAndKeepsStorage) {
+  DrawOp op = lineOp();
+  op.X = op.Y = op.Z = op.Z2 = op.W = op.H = op.R = op.Round = op.Size = 3;
+  op.Pad = op.Dash = 3;
+  op.Plate = 7;
+  op.Text = std::string(300, 'o');
+  op.Corner = "top-right";
+  op.Align = "center";
+  op.Pts = {1, 2, 3, 4};
+  const char* textBytes = op.Text.data();
+  zeroOp(op, KindCircle, Tac);
+  EXPECT_EQ(op.Kind, KindCircle);
+  EXPECT_EQ(op.Space, Tac);
+  for (double v : {op.X, op.Y, op.X2, op.Y2, op.Z, op.Z2, op.W, op.H, op.R, op.Thick, op.Round,
+                   op.Size, op.Pad, op.Dash}) {
     EXPECT_EQ(v, 0);
   }
-  EXPECT_EQ(op->Colour, 0u);
-  EXPECT_EQ(op->Plate, 0u);
-  EXPECT_TRUE(op->Text.empty() && op->Corner.empty() && op->Align.empty() && op->Pts.empty());
-
-  op->R = -5;
-  EXPECT_TRUE(b.commit());
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b.begin()[0].R, 0);
-
-  // A refused op is counted and gives its slot back.
-  DrawOp* second = b.start(KindLine, Screen);
-  second->X = nan;
-  EXPECT_FALSE(b.commit());
-  EXPECT_EQ(b.dropped, 1);
-  EXPECT_EQ(b.size(), 1u);
-  EXPECT_EQ(b.start(KindLine, Screen), second);
-}
-
-TEST(Buffer, StartSetsOverflowWhenFull) {
-  buffer b;
-  for (int i = 0; i < maxOps; ++i) {
-    DrawOp* op = b.start(KindRect, World);
-    ASSERT_NE(op, nullptr);
-    ASSERT_TRUE(b.commit());
-  }
-  EXPECT_FALSE(b.overflow);
-  EXPECT_EQ(b.start(KindRect, World), nullptr);
-  EXPECT_TRUE(b.overflow);
-  EXPECT_EQ(b.size(), 2000u);
-  EXPECT_EQ(b.dropped, 0);
+  EXPECT_EQ(op.Colour, 0u);
+  EXPECT_EQ(op.Plate, 0u);
+  EXPECT_TRUE(op.Text.empty() && op.Corner.empty() && op.Align.empty() && op.Pts.empty());
+  op.Text.assign(300, 'u');
+  EXPECT_EQ(op.Text.data(), textBytes);
 }
 
 }  // namespace

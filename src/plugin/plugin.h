@@ -129,6 +129,7 @@ class Plugin {
   // pass
   lua_State* L = nullptr;
   buffer buf;
+  DrawOp drawScratch;  // the op a drawing call fills before the buffer copies it
   std::string lastErr;
   int errRepeat = 0;
   // The functions installed into L; the state's closures point at them, so they live until the

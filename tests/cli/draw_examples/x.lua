@@ -1,0 +1,10 @@
+function on_tick()
+  draw.text(10, 20, "hi")
+  draw.line(0, 0, 100, 50, "red", 2)
+  map.circle(1000, 1000, 12)
+  camera.rect(1000, 1000, 0, 0, -40, 60, 8)
+  hud.print("hello")
+  tac.ground_circle_filled(1200, 900, 80, "34C75980")
+  draw.poly({0, 0, 10, 0, 10, 10})
+  draw.arrow(0, 0, 30, 40, nil, nil, nil, 4)
+end
