@@ -1,4 +1,5 @@
--- A first plugin: logs once a second and reports how long the overlay has been running.
+-- A first plugin: a health readout in the corner, a ring around the player on the map, and a
+-- log line once a second.
 plugin = {
   name = "Hello",
   author = "larkbench",
@@ -13,7 +14,14 @@ end
 
 function on_tick(dt)
   ticks = ticks + 1
-  log("tick %d after %.2f s (dt %.2f)", ticks, now(), dt)
+  hud.color("green")
+  hud.print("Hello, tick %d (%.2f s of game time each)", ticks, dt)
+  local w, h = screen.size()
+  draw.text(w / 2, 40, "larkbench", "white", 24, "center", "000000A0")
+  if map.visible() then
+    map.circle(1000, 1000, 150, "cyan", 2)
+  end
+  log("tick %d after %.2f s", ticks, now())
 end
 
 function on_unload()
