@@ -9,83 +9,25 @@ namespace skylark::plugin {
 
 namespace {
 
-// A camera shape: points carry a height, text carries a pixel offset.
+// A camera shape: points carry a height, text carries an optional pixel offset.
 ApiFn camShape(std::uint8_t kind) {
-  return [kind](lua_State* L, Plugin& p) -> int {
-    DrawOp& op = freshOp(p, kind, Cam);
-    switch (kind) {
-      case KindText:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        op.Z = reqNum(L, 3);
-        reqText(L, 4, op.Text);
-        op.Colour = optColour(L, 5);
-        op.Size = optNum(L, 6, 0);
-        op.X2 = optNum(L, 7, 0);
-        op.Y2 = optNum(L, 8, 0);
-        optAlign(L, 9, op.Align);
-        op.Plate = optPlate(L, 10);
-        break;
-      case KindLine:
-      case KindArrow:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        op.Z = reqNum(L, 3);
-        op.X2 = reqNum(L, 4);
-        op.Y2 = reqNum(L, 5);
-        op.Z2 = reqNum(L, 6);
-        op.Colour = optColour(L, 7);
-        op.Thick = optNum(L, 8, 1);
-        if (kind == KindArrow) {
-          op.R = optNum(L, 9, DefaultArrowHead);
-          op.Dash = optNum(L, 10, 0);
-        } else {
-          op.Dash = optNum(L, 9, 0);
-        }
-        break;
-      case KindPoly:
-      case KindPolyFilled:
-        polyPts(L, 1, op.Pts);
-        op.Z = reqNum(L, 2);
-        op.Colour = optColour(L, 3);
-        if (kind == KindPoly) op.Thick = optNum(L, 4, 1);
-        break;
-      case KindCircle:
-      case KindCircleFilled:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        op.Z = reqNum(L, 3);
-        op.R = reqNum(L, 4);
-        op.Colour = optColour(L, 5);
-        if (kind == KindCircle) op.Thick = optNum(L, 6, 1);
-        break;
-    }
-    p.buf.add(op);
-    return 0;
-  };
+  using enum arg;
+  switch (kind) {
+    case KindText: return recorder(kind, Cam, {X, Y, Z, Text, Colour, Size, Dx, Dy, Align, Plate});
+    case KindLine: return recorder(kind, Cam, {X, Y, Z, X2, Y2, Z2, Colour, Thick, Dash});
+    case KindArrow: return recorder(kind, Cam, {X, Y, Z, X2, Y2, Z2, Colour, Thick, Head, Dash});
+    case KindPoly: return recorder(kind, Cam, {Pts, Z, Colour, Thick});
+    case KindPolyFilled: return recorder(kind, Cam, {Pts, Z, Colour});
+    case KindCircle: return recorder(kind, Cam, {X, Y, Z, R, Colour, Thick});
+    default: return recorder(kind, Cam, {X, Y, Z, R, Colour});  // KindCircleFilled
+  }
 }
 
-// A camera rectangle: anchored at a world point, offset and sized in pixels.
+// A camera rectangle: anchored at a world point, offset (X2, Y2) and sized (W, H) in pixels.
 ApiFn camRect(std::uint8_t kind) {
-  return [kind](lua_State* L, Plugin& p) -> int {
-    DrawOp& op = freshOp(p, kind, Cam);
-    op.X = reqNum(L, 1);
-    op.Y = reqNum(L, 2);
-    op.Z = reqNum(L, 3);
-    op.X2 = reqNum(L, 4);
-    op.Y2 = reqNum(L, 5);
-    op.W = reqNum(L, 6);
-    op.H = reqNum(L, 7);
-    op.Colour = optColour(L, 8);
-    if (kind == KindRect) {
-      op.Thick = optNum(L, 9, 1);
-      op.Round = optNum(L, 10, 0);
-    } else {
-      op.Round = optNum(L, 9, 0);
-    }
-    p.buf.add(op);
-    return 0;
-  };
+  using enum arg;
+  if (kind == KindRect) return recorder(kind, Cam, {X, Y, Z, X2, Y2, W, H, Colour, Thick, Round});
+  return recorder(kind, Cam, {X, Y, Z, X2, Y2, W, H, Colour, Round});
 }
 
 }  // namespace

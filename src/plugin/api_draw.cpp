@@ -69,70 +69,61 @@ void polyPts(lua_State* L, int pos, std::vector<double>& out) {
   }
 }
 
-namespace {
-
-// One member of the shape family of draw, map and tac: every member reads its arguments the
-// same way and differs only in the space it records.
-ApiFn shape(std::uint8_t space, std::uint8_t kind) {
-  return [space, kind](lua_State* L, Plugin& p) -> int {
+// The argument readers of the drawing functions, one per field an argument fills. Each
+// function is a kind, a space and the list of its arguments in reading order, so every
+// function of every table reads its arguments the same way.
+ApiFn recorder(std::uint8_t kind, std::uint8_t space, std::vector<arg> args) {
+  return [kind, space, args = std::move(args)](lua_State* L, Plugin& p) -> int {
     DrawOp& op = freshOp(p, kind, space);
-    switch (kind) {
-      case KindText:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        reqText(L, 3, op.Text);
-        op.Colour = optColour(L, 4);
-        op.Size = optNum(L, 5, 0);
-        optAlign(L, 6, op.Align);
-        op.Plate = optPlate(L, 7);
-        break;
-      case KindLine:
-      case KindArrow:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        op.X2 = reqNum(L, 3);
-        op.Y2 = reqNum(L, 4);
-        op.Colour = optColour(L, 5);
-        op.Thick = optNum(L, 6, 1);
-        if (kind == KindArrow) {
-          op.R = optNum(L, 7, DefaultArrowHead);
-          op.Dash = optNum(L, 8, 0);
-        } else {
-          op.Dash = optNum(L, 7, 0);
-        }
-        break;
-      case KindRect:
-      case KindRectFilled:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        op.X2 = reqNum(L, 3);
-        op.Y2 = reqNum(L, 4);
-        op.Colour = optColour(L, 5);
-        if (kind == KindRect) {
-          op.Thick = optNum(L, 6, 1);
-          op.Round = optNum(L, 7, 0);
-        } else {
-          op.Round = optNum(L, 6, 0);
-        }
-        break;
-      case KindCircle:
-      case KindCircleFilled:
-        op.X = reqNum(L, 1);
-        op.Y = reqNum(L, 2);
-        op.R = reqNum(L, 3);
-        op.Colour = optColour(L, 4);
-        if (kind == KindCircle) op.Thick = optNum(L, 5, 1);
-        break;
-      case KindPoly:
-      case KindPolyFilled:
-        polyPts(L, 1, op.Pts);
-        op.Colour = optColour(L, 2);
-        if (kind == KindPoly) op.Thick = optNum(L, 3, 1);
-        break;
+    int pos = 1;
+    for (arg a : args) {
+      switch (a) {
+        case arg::X: op.X = reqNum(L, pos); break;
+        case arg::Y: op.Y = reqNum(L, pos); break;
+        case arg::Z: op.Z = reqNum(L, pos); break;
+        case arg::X2: op.X2 = reqNum(L, pos); break;
+        case arg::Y2: op.Y2 = reqNum(L, pos); break;
+        case arg::Z2: op.Z2 = reqNum(L, pos); break;
+        case arg::W: op.W = reqNum(L, pos); break;
+        case arg::H: op.H = reqNum(L, pos); break;
+        case arg::R: op.R = reqNum(L, pos); break;
+        case arg::Text: reqText(L, pos, op.Text); break;
+        case arg::Colour: op.Colour = optColour(L, pos); break;
+        case arg::Plate: op.Plate = optPlate(L, pos); break;
+        case arg::Size: op.Size = optNum(L, pos, 0); break;
+        case arg::Align: optAlign(L, pos, op.Align); break;
+        case arg::Pts: polyPts(L, pos, op.Pts); break;
+        case arg::Thick: op.Thick = optNum(L, pos, 1); break;
+        case arg::Round: op.Round = optNum(L, pos, 0); break;
+        case arg::Dash: op.Dash = optNum(L, pos, 0); break;
+        case arg::Head: op.R = optNum(L, pos, DefaultArrowHead); break;
+        case arg::Dx: op.X2 = optNum(L, pos, 0); break;
+        case arg::Dy: op.Y2 = optNum(L, pos, 0); break;
+      }
+      ++pos;
     }
     p.buf.add(op);
     return 0;
   };
+}
+
+namespace {
+
+// One member of the shape family of draw, map and tac: the members differ only in the space
+// they record.
+ApiFn shape(std::uint8_t space, std::uint8_t kind) {
+  using enum arg;
+  switch (kind) {
+    case KindText: return recorder(kind, space, {X, Y, Text, Colour, Size, Align, Plate});
+    case KindLine: return recorder(kind, space, {X, Y, X2, Y2, Colour, Thick, Dash});
+    case KindArrow: return recorder(kind, space, {X, Y, X2, Y2, Colour, Thick, Head, Dash});
+    case KindRect: return recorder(kind, space, {X, Y, X2, Y2, Colour, Thick, Round});
+    case KindRectFilled: return recorder(kind, space, {X, Y, X2, Y2, Colour, Round});
+    case KindCircle: return recorder(kind, space, {X, Y, R, Colour, Thick});
+    case KindCircleFilled: return recorder(kind, space, {X, Y, R, Colour});
+    case KindPoly: return recorder(kind, space, {Pts, Colour, Thick});
+    default: return recorder(kind, space, {Pts, Colour});  // KindPolyFilled
+  }
 }
 
 int hudPrint(lua_State* L, Plugin& p) {
@@ -178,18 +169,11 @@ std::pair<int, int> screenSize(Host& h) {
 // The ground circles of all three tables: x, y, then z only in the camera space, then r,
 // colour, and a thickness only for the outlined kind.
 ApiFn groundShape(std::uint8_t space, std::uint8_t kind) {
-  return [space, kind](lua_State* L, Plugin& p) -> int {
-    DrawOp& op = freshOp(p, kind, space);
-    int pos = 1;
-    op.X = reqNum(L, pos++);
-    op.Y = reqNum(L, pos++);
-    if (space == Cam) op.Z = reqNum(L, pos++);
-    op.R = reqNum(L, pos++);
-    op.Colour = optColour(L, pos++);
-    if (kind == KindGroundCircle) op.Thick = optNum(L, pos, 1);
-    p.buf.add(op);
-    return 0;
-  };
+  std::vector<arg> args = {arg::X, arg::Y};
+  if (space == Cam) args.push_back(arg::Z);
+  args.insert(args.end(), {arg::R, arg::Colour});
+  if (kind == KindGroundCircle) args.push_back(arg::Thick);
+  return recorder(kind, space, std::move(args));
 }
 
 void installDraw(Host& h, Plugin& p) {

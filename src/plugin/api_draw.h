@@ -34,6 +34,16 @@ void optAlign(lua_State* L, int pos, std::string& out);  // a string; unchanged 
 // A flat table of numbers {x1, y1, x2, y2, ...}; a non-number element is an error naming it.
 void polyPts(lua_State* L, int pos, std::vector<double>& out);
 
+// What one argument of a drawing function fills. Required: the coordinates, sizes and radius
+// (numbers) and Text; optional with their defaults: Colour (white), Plate (none), Size 0,
+// Align "", Thick 1, Round 0, Dash 0, Head 10 (into R), Dx and Dy 0 (the pixel offset in X2, Y2).
+enum class arg : std::uint8_t {
+  X, Y, Z, X2, Y2, Z2, W, H, R, Text, Colour, Plate, Size, Align, Pts, Thick, Round, Dash, Head,
+  Dx, Dy,
+};
+// A drawing function recording kind in space from args, read in order from position 1.
+ApiFn recorder(std::uint8_t kind, std::uint8_t space, std::vector<arg> args);
+
 // The plugin's scratch op, zeroed (its storage kept) with kind and space set.
 DrawOp& freshOp(Plugin& p, std::uint8_t kind, std::uint8_t space);
 // Pushes a projected point as x, y, ok.

@@ -8,6 +8,7 @@
 #   stdout   the expected standard output
 #   stderr   the expected error stream (absent: nothing)
 #   status   the expected exit status (absent: 0)
+# A folder without an args file is no case: fixtures/ holds plugin folders several cases share.
 # larkbench runs with the case folder as its working directory. Before comparing, the tick lines'
 # timings ("tick 3 (0.04ms, ...") read "tick 3 (_ms, ...)", so do the times of the slow-pass
 # line, and a line "@USAGE@" in an expected
