@@ -17,7 +17,7 @@ namespace {
 // stopped and turned into a plain Lua error, raised only after the catch block has closed so
 // that the interpreter's unwinding never crosses an active handler. Lua's own errors are not
 // std::exceptions and pass through untouched.
-int guarded(lua_State* L) {
+int guard(lua_State* L) {
   auto* p = static_cast<Plugin*>(lua_touserdata(L, lua_upvalueindex(1)));
   auto* fn = static_cast<ApiFn*>(lua_touserdata(L, lua_upvalueindex(2)));
   std::string fault;
@@ -50,7 +50,7 @@ void pushGuarded(lua_State* L, Plugin& p, ApiFn fn) {
   p.apiFns.push_back(std::make_unique<ApiFn>(std::move(fn)));
   lua_pushlightuserdata(L, &p);
   lua_pushlightuserdata(L, p.apiFns.back().get());
-  lua_pushcclosure(L, guarded, 2);
+  lua_pushcclosure(L, guard, 2);
 }
 
 void Register(lua_State* L, Plugin& p, const char* name, std::vector<ApiFunc> fns) {

@@ -127,8 +127,11 @@ ApiFn shape(std::uint8_t space, std::uint8_t kind) {
 }
 
 int hudPrint(lua_State* L, Plugin& p) {
+  // Formatting may run the plugin's own string.format, which may draw and so reuse the
+  // scratch op: take the text before the op.
+  std::string text = formatArgs(L);
   DrawOp& op = freshOp(p, KindHUDLine, Screen);
-  op.Text = formatArgs(L);
+  op.Text = std::move(text);
   op.Colour = p.buf.hudColour;
   op.Corner = p.buf.hudCorner;
   op.Pad = p.buf.hudPad;

@@ -80,6 +80,18 @@ TEST_F(DrawApi, HudSettingsLastOnlyUntilTheEndOfTheTick) {
   EXPECT_EQ(two[0].Pad, -1);
 }
 
+TEST_F(DrawApi, HudPrintKeepsItsLineWhenTheFormatterDraws) {
+  PluginPtr p = tick(R"(
+    local real = string.format
+    string.format = function(f, ...) draw.circle(7, 8, 9) return real(f, ...) end
+    hud.print("v=%d", 5))");
+  std::vector<DrawOp> ops = p->Ops();
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].Kind, KindCircle);
+  EXPECT_EQ(ops[1].Kind, KindHUDLine);
+  EXPECT_EQ(ops[1].Text, "v=5");
+}
+
 // A plugin that draws the same ops every tick: after the first ticks the buffer's slots and the
 // published list keep their storage, texts and point lists included.
 TEST_F(DrawApi, SameDrawingEveryTickKeepsItsStorage) {

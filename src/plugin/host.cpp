@@ -278,8 +278,15 @@ base::MaybeError Host::loadOne(Plugin& p) {
   p.errRepeat = 0;
   install(p);
 
+  // Text only: a precompiled bytecode chunk is not checked by the interpreter and could reach
+  // memory outside the sandbox.
+  if (!src.empty() && src[0] == '\x1b') {
+    p.closeState();
+    return base::MakeError("%s is precompiled bytecode; plugins are loaded from Lua source text only",
+                           p.File);
+  }
   std::string chunk = "@" + p.File;
-  if (luaL_loadbuffer(L, src.data(), src.size(), chunk.c_str()) != 0) {
+  if (luaL_loadbufferx(L, src.data(), src.size(), chunk.c_str(), "t") != 0) {
     base::Error e(errorText(L, -1));
     p.closeState();
     return e;

@@ -96,6 +96,20 @@ TEST_F(Loading, SupersededFilesAreNeverRead) {
   EXPECT_THAT(lines, ElementsAre("plugins: old.lua cannot be switched on — the built-in feature replaced it. Delete " + dir + "/old.lua to clear it from the plugin list."));
 }
 
+TEST_F(Loading, PrecompiledBytecodeIsRefused) {
+  lua_State* plain = luaL_newstate();
+  luaL_openlibs(plain);
+  ASSERT_EQ(luaL_dostring(plain, "return string.dump(function() end)"), 0);
+  size_t len = 0;
+  const char* bc = lua_tolstring(plain, -1, &len);
+  write("bc.lua", std::string(bc, len));
+  lua_close(plain);
+  load();
+  EXPECT_EQ(plugin("bc.lua")->Status().State, StateFailed);
+  EXPECT_EQ(plugin("bc.lua")->Err(),
+            "bc.lua is precompiled bytecode; plugins are loaded from Lua source text only");
+}
+
 TEST_F(Loading, OnLoadTimeOutFailsTheLoad) {
   write("x.lua", "function on_load() while true do end end");
   load();

@@ -95,6 +95,8 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
     r = protectedCall(L, static_cast<int>(args.size()), budget);
   } catch (const std::exception& e) {
     lua_settop(L, 0);
+    std::lock_guard<std::mutex> lock(mu);
+    lastTick = clock.Now() - start;
     return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
   }
   base::Duration elapsed = clock.Now() - start;

@@ -263,11 +263,21 @@ callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
   ctx.armed = true;
   ctx.enforce = true;
   lua_sethook(L, deadlineHook, LUA_MASKCOUNT, deadlineCheckEvery);
+  // The deadline and the memory limit are detached on every way out, a host fault included.
+  struct detach {
+    lua_State* L;
+    stateCtx& ctx;
+    ~detach() {
+      lua_sethook(L, nullptr, 0, 0);
+      ctx.armed = false;
+      ctx.enforce = false;
+    }
+  };
   callResult r;
-  r.status = lua_pcall(L, nargs, 0, 0);
-  lua_sethook(L, nullptr, 0, 0);
-  ctx.armed = false;
-  ctx.enforce = false;
+  {
+    detach d{L, ctx};
+    r.status = lua_pcall(L, nargs, 0, 0);
+  }
   if (r.status != 0) {
     r.timedOut = ctx.passed || ctx.clock->Now() >= ctx.deadline;
     r.message = errorText(L, -1);

@@ -14,11 +14,7 @@ void Host::Step() {
 
 void Host::step() {
   refreshSnapshot();
-  {
-    std::unique_lock lock(mu);
-    tickKey.clear();
-    tickOwner.clear();
-  }
+  clearTickClaim();
   base::TimePoint start = clk->Now();
   std::vector<PluginPtr> list = Plugins();
   std::size_t offset = passOffset++;
@@ -86,6 +82,12 @@ void Host::step() {
             {base::RoundDuration(passTime, ms), opt.Tick, slowest->File,
              base::RoundDuration(slowestTime, ms)});
   }
+}
+
+void Host::clearTickClaim() {
+  std::unique_lock lock(mu);
+  tickKey.clear();
+  tickOwner.clear();
 }
 
 void Host::refreshSnapshot() {
