@@ -1,0 +1,349 @@
+// Plugin discovery and loading: listing the folder, ids, the manifest, and running each file's
+// top level and on_load under the budget.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <utf8proc.h>
+
+#include "plugin/api.h"
+#include "plugin/api_settings.h"
+#include "plugin/host.h"
+#include "plugin/sandbox.h"
+
+namespace skylark::plugin {
+
+std::vector<std::string> listLua(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return out;
+  for (const fs::directory_entry& e : it) {
+    std::error_code dec;
+    if (e.is_directory(dec)) continue;
+    std::string name = e.path().filename().string();
+    if (name.size() < 4) continue;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (tail != ".lua") continue;
+    out.push_back((fs::path(dir) / name).lexically_normal().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string idFor(const std::string& path) {
+  std::string base = path.substr(path.find_last_of('/') == std::string::npos
+                                     ? 0
+                                     : path.find_last_of('/') + 1);
+  auto dot = base.find_last_of('.');
+  if (dot != std::string::npos) base.resize(dot);
+  std::string id;
+  const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(base.data());
+  utf8proc_ssize_t n = static_cast<utf8proc_ssize_t>(base.size());
+  for (utf8proc_ssize_t i = 0; i < n;) {
+    unsigned char c = base[i];
+    if (c < 0x80) {
+      char l = static_cast<char>(std::tolower(c));
+      bool keep = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '-' || l == '_';
+      id.push_back(keep ? l : '_');
+      ++i;
+      continue;
+    }
+    // Any other character, whatever its encoded length, becomes one "_"; a byte that is not
+    // valid UTF-8 counts as one character.
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t len = utf8proc_iterate(s + i, n - i, &cp);
+    id.push_back('_');
+    i += len > 0 ? len : 1;
+  }
+  return id;
+}
+
+void Host::load() {
+  if (opt.Dir.empty()) {
+    logf("plugins: no plugin folder; nothing loaded");
+    return;
+  }
+  std::vector<PluginPtr> prevList;
+  std::map<std::string, PluginPtr> prev;
+  {
+    std::unique_lock lock(mu);
+    prev = std::move(byID);
+    prevList = std::move(plugins);
+    plugins.clear();
+    byID.clear();
+  }
+  for (const PluginPtr& p : prevList) unload(*p, "unloading");
+
+  std::vector<std::string> paths = listLua(opt.Dir);
+  if (paths.empty()) {
+    logf("plugins: %s contains no .lua files — drop one in and press \"Reload all\" on the "
+         "Plugins tab; PLUGINS.md shows how to write one",
+         {opt.Dir});
+    return;
+  }
+  int loaded = 0, failed = 0, superseded = 0;
+  for (const std::string& path : paths) {
+    std::string id = idFor(path);
+    bool taken;
+    {
+      std::shared_lock lock(mu);
+      taken = byID.count(id) > 0;
+    }
+    if (taken) {
+      logf("plugins: %s refused — its id %q is already taken by another file. Two plugins with "
+           "the same name would share one settings section and overwrite each other.",
+           {path, id});
+      ++failed;
+      continue;
+    }
+    std::string file = path.substr(path.find_last_of('/') == std::string::npos
+                                       ? 0
+                                       : path.find_last_of('/') + 1);
+    auto p = std::make_shared<Plugin>(*this, id, file, path);
+    p->settings = std::make_shared<settingsStore>();
+    auto was = prev.find(id);
+    if (was != prev.end()) {
+      Status old = was->second->Status();
+      std::lock_guard<std::mutex> lock(p->mu);
+      p->Enabled = old.Enabled;
+      p->AllowKeys = old.AllowKeys;
+      p->AllowMouse = old.AllowMouse;
+      p->AllowOverride = old.AllowOverride;
+      p->settings = was->second->settings;
+    } else {
+      std::optional<std::map<std::string, std::string>> section;
+      {
+        std::unique_lock lock(mu);
+        auto o = orphans.find(id);
+        if (o != orphans.end()) {
+          section = std::move(o->second);
+          orphans.erase(o);
+        }
+      }
+      if (section) applySection(*p, *section, "the main config");
+    }
+    auto sup = opt.Superseded.find(file);
+    if (sup != opt.Superseded.end()) {
+      {
+        std::lock_guard<std::mutex> lock(p->mu);
+        p->Enabled = false;
+        p->state = StateSuperseded;
+        p->err = "superseded by the built-in " + sup->second;
+      }
+      logf("plugins: %s is superseded by the built-in %s and was NOT loaded — the built-in "
+           "feature does this now, with its own tab. Delete %s to clear this message; your "
+           "settings for it have already moved into the main config.",
+           {file, sup->second, path});
+      ++superseded;
+    } else if (base::MaybeError err = loadOne(*p)) {
+      {
+        std::lock_guard<std::mutex> lock(p->mu);
+        p->state = StateFailed;
+        p->err = err->Message();
+      }
+      logf("plugins: %s FAILED to load: %v", {file, *err});
+      ++failed;
+    } else {
+      ++loaded;
+    }
+    std::unique_lock lock(mu);
+    plugins.push_back(p);
+    byID[id] = p;
+  }
+  if (superseded == 0) {
+    logf("plugins: %d loaded, %d failed, from %s", {loaded, failed, opt.Dir});
+  } else {
+    logf("plugins: %d loaded, %d failed, %d superseded by built-in features, from %s",
+         {loaded, failed, superseded, opt.Dir});
+  }
+  LogPermissionSummary("as loaded, before any settings file is read");
+}
+
+base::MaybeError Host::loadOne(Plugin& p) {
+  std::ifstream in(p.Path, std::ios::binary);
+  if (!in) return base::MakeError("open %s: %s", p.Path, std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
+  std::string src = text.str();
+
+  lua_State* L = newLState(*clk);
+  if (!L) return base::Error("could not create a Lua state");
+  p.L = L;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.Errors = 0;
+    p.Timeouts = 0;
+    p.err.clear();
+  }
+  p.lastErr.clear();
+  p.errRepeat = 0;
+  install(p);
+
+  // Text only: a precompiled bytecode chunk is not checked by the interpreter and could reach
+  // memory outside the sandbox.
+  if (!src.empty() && src[0] == '\x1b') {
+    p.closeState();
+    return base::MakeError("%s is precompiled bytecode; plugins are loaded from Lua source text only",
+                           p.File);
+  }
+  std::string chunk = "@" + p.File;
+  if (luaL_loadbufferx(L, src.data(), src.size(), chunk.c_str(), "t") != 0) {
+    base::Error e(errorText(L, -1));
+    p.closeState();
+    return e;
+  }
+  if (base::MaybeError e = runProtected(p, 0)) {
+    p.closeState();
+    return e;
+  }
+  readManifest(p);
+  if (base::MaybeError e = p.callHook("on_load", opt.Budget, {})) {
+    p.closeState();
+    return e;
+  }
+  std::lock_guard<std::mutex> lock(p.mu);
+  p.state = p.Enabled ? StateOK : StateDisabled;
+  return std::nullopt;
+}
+
+base::MaybeError Host::runProtected(Plugin& p, int nargs) {
+  callResult r;
+  try {
+    r = protectedCall(p.L, nargs, opt.Budget);
+  } catch (const std::exception& e) {
+    lua_settop(p.L, 0);
+    return base::MakeError("panic while running the file: %v\n%s", e.what(), faultTrace());
+  }
+  if (r.status == 0) return std::nullopt;
+  if (r.timedOut) {
+    return base::MakeError(
+        "the file ran for longer than %s without finishing (is there a loop at the top level?)",
+        opt.Budget);
+  }
+  return base::Error(r.message);
+}
+
+namespace {
+
+// Pushes t[key] read raw; pushes nil when t is not a table.
+void rawField(lua_State* L, int t, const char* key) {
+  if (!lua_istable(L, t)) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_pushstring(L, key);
+  lua_rawget(L, t < 0 ? t - 1 : t);
+}
+
+bool isText(lua_State* L, int idx) {
+  int t = lua_type(L, idx);
+  return t == LUA_TSTRING || t == LUA_TNUMBER;
+}
+
+std::string lowerASCII(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// Every string or number value of the table at the absolute index idx with a non-empty text form, in traversal
+// order (array part first, then the rest).
+std::vector<std::string> textValues(lua_State* L, int idx) {
+  std::vector<std::string> out;
+  if (!lua_istable(L, idx)) return out;
+  lua_pushnil(L);
+  while (lua_next(L, idx) != 0) {
+    if (isText(L, -1)) {
+      std::string s = textForm(L, -1);
+      if (!s.empty()) out.push_back(std::move(s));
+    }
+    lua_pop(L, 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Host::readManifest(Plugin& p) {
+  lua_State* L = p.L;
+  std::string name = p.File, author, version;
+  std::vector<std::string> keys = {"1", "2", "3", "4", "5"};
+  Caps caps;
+  std::vector<Setting> decls;
+
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  rawField(L, -1, "plugin");
+  lua_remove(L, -2);
+  int m = lua_gettop(L);
+  if (lua_istable(L, m)) {
+    rawField(L, m, "name");
+    if (isText(L, -1) && !textForm(L, -1).empty()) name = textForm(L, -1);
+    lua_pop(L, 1);
+    rawField(L, m, "author");
+    if (isText(L, -1)) author = textForm(L, -1);
+    lua_pop(L, 1);
+    rawField(L, m, "version");
+    if (isText(L, -1)) version = textForm(L, -1);
+    lua_pop(L, 1);
+    rawField(L, m, "keys");
+    if (lua_istable(L, -1)) {
+      std::vector<std::string> declared = textValues(L, lua_gettop(L));
+      if (!declared.empty()) keys = std::move(declared);
+    }
+    lua_pop(L, 1);
+    rawField(L, m, "mouse");
+    caps.Mouse = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    rawField(L, m, "override");
+    if (lua_istable(L, -1)) {
+      int o = lua_gettop(L);
+      rawField(L, o, "keys");
+      for (std::string& k : textValues(L, lua_gettop(L))) caps.OverrideKeys.push_back(lowerASCII(k));
+      lua_pop(L, 1);
+      caps.OverrideMaxMs = overrideHardMaxMs;
+      rawField(L, o, "max_ms");
+      if (lua_type(L, -1) == LUA_TNUMBER) {
+        double v = std::trunc(lua_tonumber(L, -1));
+        if (v > 0) caps.OverrideMaxMs = v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
+      }
+      lua_pop(L, 1);
+      if (caps.OverrideMaxMs < overrideMinMs) {
+        logf("plugins: %s declares plugin.override.max_ms = %d, below the %dms a session can be "
+             "— using %dms",
+             {p.File, caps.OverrideMaxMs, overrideMinMs, overrideMinMs});
+        caps.OverrideMaxMs = overrideMinMs;
+      }
+      if (caps.OverrideKeys.empty()) {
+        logf("plugins: %s declares plugin.override without override.keys — the declaration is "
+             "ignored; list the keys it may suppress",
+             {p.File});
+        caps.OverrideMaxMs = 0;
+      }
+    }
+    lua_pop(L, 1);
+    rawField(L, m, "settings");
+    if (lua_istable(L, -1)) decls = parseSettings(*this, p, lua_gettop(L));
+    lua_pop(L, 1);
+  }
+  lua_settop(L, m - 1);
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.name = name;
+    p.Author = author;
+    p.Version = version;
+    p.DeclaredKeys = keys;
+    p.caps = caps;
+  }
+  p.settings->declare(std::move(decls));
+}
+
+}  // namespace skylark::plugin
