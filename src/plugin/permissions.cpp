@@ -97,16 +97,22 @@ void Host::SetEnabled(Plugin& p, bool on) {
   logf("plugins: %s disabled", {p.File});
 }
 
-void Host::SetPluginAllowKeys(Plugin& p, bool on) {
-  std::vector<std::string> keys;
+// Sets one of p's own permissions; false when it already had that value. Marks the host dirty
+// on a change. Shared by the three per-plugin setters.
+bool Host::setPluginFlag(Plugin& p, bool Plugin::*flag, bool on) {
   {
     std::lock_guard<std::mutex> lock(p.mu);
-    if (p.AllowKeys == on) return;
-    p.AllowKeys = on;
-    keys = p.DeclaredKeys;
+    if (p.*flag == on) return false;
+    p.*flag = on;
   }
   MarkDirty();
+  return true;
+}
+
+void Host::SetPluginAllowKeys(Plugin& p, bool on) {
+  if (!setPluginFlag(p, &Plugin::AllowKeys, on)) return;
   if (on) {
+    auto keys = std::get<3>(p.Manifest());
     logf("plugins: %s key permission GRANTED for %v — it can now press keys in game",
          {p.File, keys});
     return;
@@ -116,12 +122,7 @@ void Host::SetPluginAllowKeys(Plugin& p, bool on) {
 }
 
 void Host::SetPluginAllowMouse(Plugin& p, bool on) {
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    if (p.AllowMouse == on) return;
-    p.AllowMouse = on;
-  }
-  MarkDirty();
+  if (!setPluginFlag(p, &Plugin::AllowMouse, on)) return;
   if (on) {
     logf("plugins: %s mouse permission GRANTED — it can now move and click the mouse in game",
          {p.File});
@@ -132,12 +133,7 @@ void Host::SetPluginAllowMouse(Plugin& p, bool on) {
 }
 
 void Host::SetPluginAllowOverride(Plugin& p, bool on) {
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    if (p.AllowOverride == on) return;
-    p.AllowOverride = on;
-  }
-  MarkDirty();
+  if (!setPluginFlag(p, &Plugin::AllowOverride, on)) return;
   if (on) {
     Caps c = p.Caps();
     if (!c.OverrideKeys.empty()) {
