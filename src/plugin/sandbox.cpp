@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/format.h"
+#include "plugin/lua_patterns.h"
 
 namespace skylark::plugin {
 
@@ -174,6 +175,8 @@ void refuseTable(lua_State* L, const std::string& msg) {
   lua_setmetatable(L, -2);
 }
 
+void checkDeadline(lua_State* L) { deadlineHook(L, nullptr); }
+
 void capStringRep(lua_State* L) {
   lua_getglobal(L, "string");
   if (lua_istable(L, -1)) {
@@ -230,6 +233,7 @@ lua_State* newLState(base::Clock& clock) {
   lua_pushcfunction(L, deferredXpcall);
   lua_setglobal(L, "xpcall");
   capStringRep(L);
+  installPatternFunctions(L);
   return L;
 }
 

@@ -57,6 +57,12 @@ void refuseTable(lua_State* L, const std::string& msg);
 // Replaces string.rep in the state with the capped wrapper.
 void capStringRep(lua_State* L);
 
+// Checks the running call's deadline as the deadline hook does, for C code that works long
+// without running a Lua instruction (the hook cannot fire there): returns when no deadline is
+// attached or it has not passed; otherwise marks it passed, makes the hook fire on every
+// instruction and raises the time-out error.
+void checkDeadline(lua_State* L);
+
 // The outcome of one protected call.
 struct callResult {
   int status = 0;        // lua_pcall's status; 0 is success
