@@ -46,16 +46,16 @@ double PathLength(const std::vector<double>& pts) {
 }
 
 std::vector<Route> fixtureRoutes(float x, float y) {
-  struct spec {
+  struct routeOffsets {
     const char* kind;
     double off[10];
   };
-  static const spec routes[] = {
+  static const routeOffsets routes[] = {
       {"travel", {0, 0, -126, -24, -210, -72, -336, -102, -420, -120}},
       {"chests", {0, 0, 78, -76, 130, -228, 208, -323, 260, -380}},
   };
   std::vector<Route> out;
-  for (const spec& s : routes) {
+  for (const routeOffsets& s : routes) {
     Route r;
     r.Kind = s.kind;
     for (int i = 0; i < 10; i += 2) {
