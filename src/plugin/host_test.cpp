@@ -281,6 +281,20 @@ TEST_F(Pass, HostFaultInAnApiCallIsTheCallersError) {
             "skylark bug, not this plugin's; please report it with the log");
 }
 
+TEST_F(Pass, AMetatableOnTheGlobalsNeverRunsInHostCode) {
+  // The host looks up hooks and the manifest; none of those reads may run the plugin's code.
+  write("x.lua", "setmetatable(_G, {__index = function(t, k) while true do end end})");
+  write("y.lua", "setmetatable(_G, {__index = function(t, k) error('gotcha ' .. k) end})");
+  load(withClock());
+  enableAll();
+  host->Step();
+  host->Close();
+  for (const char* f : {"x.lua", "y.lua"}) {
+    EXPECT_EQ(plugin(f)->Status().Errors, 0) << f;
+    EXPECT_EQ(plugin(f)->Status().State, StateOK) << f;
+  }
+}
+
 TEST_F(Pass, UnloadRunsOnUnloadAndReleasesWhatItHeld) {
   write("x.lua", "function on_unload() log('bye') end");
   testing::recordingSink sink;

@@ -80,9 +80,12 @@ base::Duration Plugin::LastTick() const {
 }
 
 base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
-                                  const std::vector<double>& args) {
+                                  std::initializer_list<double> args) {
   if (!L) return std::nullopt;
-  lua_getglobal(L, hook);
+  // A raw read: a metatable the plugin put on its globals must not run here, outside any
+  // protected call and deadline.
+  lua_pushstring(L, hook);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,7 +93,7 @@ class Plugin {
   // Calls the global function `name` with args under budget. No interpreter or no such function
   // is success.
   base::MaybeError callHook(const char* name, base::Duration budget,
-                            const std::vector<double>& args);
+                            std::initializer_list<double> args);
   void setState(const plugin::State& s);
   void setErr(const std::string& s);
   plugin::State stateOf() const;
