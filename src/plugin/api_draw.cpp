@@ -198,30 +198,30 @@ void installDraw(Host& h, Plugin& p) {
 
   Register(L, p, "draw", family(Screen, true, false));
 
+  // A view's shown flag, read from the pass's snapshot.
+  auto visible = [&h](bool game::Snapshot::*shown) -> ApiFn {
+    return [&h, shown](lua_State* L, Plugin&) {
+      lua_pushboolean(L, (*h.snapshot()).*shown);
+      return 1;
+    };
+  };
+  // A point query through one of the host's projectors.
+  auto convert = [&h](Projected (Host::*project)(double, double) const) -> ApiFn {
+    return [&h, project](lua_State* L, Plugin&) {
+      double x = reqNum(L, 1), y = reqNum(L, 2);
+      return pushProjected(L, (h.*project)(x, y));
+    };
+  };
+
   std::vector<ApiFunc> mapFns = family(World, false, true);
-  mapFns.push_back({"visible", [&h](lua_State* L, Plugin&) {
-                      lua_pushboolean(L, h.snapshot()->MapOpen);
-                      return 1;
-                    }});
-  mapFns.push_back({"world_to_screen", [&h](lua_State* L, Plugin&) {
-                      double x = reqNum(L, 1), y = reqNum(L, 2);
-                      return pushProjected(L, h.Project(x, y));
-                    }});
+  mapFns.push_back({"visible", visible(&game::Snapshot::MapOpen)});
+  mapFns.push_back({"world_to_screen", convert(&Host::Project)});
   Register(L, p, "map", std::move(mapFns));
 
   std::vector<ApiFunc> tacFns = family(Tac, false, true);
-  tacFns.push_back({"visible", [&h](lua_State* L, Plugin&) {
-                      lua_pushboolean(L, h.snapshot()->TacOpen);
-                      return 1;
-                    }});
-  tacFns.push_back({"world_to_screen", [&h](lua_State* L, Plugin&) {
-                      double x = reqNum(L, 1), y = reqNum(L, 2);
-                      return pushProjected(L, h.Tac(x, y));
-                    }});
-  tacFns.push_back({"screen_to_world", [&h](lua_State* L, Plugin&) {
-                      double x = reqNum(L, 1), y = reqNum(L, 2);
-                      return pushProjected(L, h.TacUnproject(x, y));
-                    }});
+  tacFns.push_back({"visible", visible(&game::Snapshot::TacOpen)});
+  tacFns.push_back({"world_to_screen", convert(&Host::Tac)});
+  tacFns.push_back({"screen_to_world", convert(&Host::TacUnproject)});
   tacFns.push_back({"zoom", [&h](lua_State* L, Plugin&) {
                       const auto& f = h.options().TacZoom;
                       auto [zoom, ok] = f ? f() : std::pair<double, bool>(0, false);

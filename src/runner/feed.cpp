@@ -5,20 +5,10 @@
 
 namespace larkbench {
 
-std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, const Flags& f,
-                                         double at) {
+std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, double at) {
   auto [rows, ok] = src.Entities();
-  std::uint64_t zone = 0;
-  if (!f.notOk) {
-    std::int64_t z = f.zoneAt, i = src.tick;
-    if (z <= 0 || i < z) {
-      zone = 0xA1EA;
-    } else if (i == z || i == z + 1) {
-      zone = 0;
-    } else {
-      zone = 0xB2EB;
-    }
-  }
+  // The zone is the scripted area id: the portal makes it unreadable (0) for two ticks.
+  std::uint64_t zone = src.AreaID();
   std::vector<plugin::Event> out = h.ObserveEntities(rows, ok, zone, at);
   auto [life, lifeOK] = src.Vitals("life");
   auto [es, esOK] = src.Vitals("es");

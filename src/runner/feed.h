@@ -12,8 +12,7 @@ namespace larkbench {
 
 // Feeds h from src at time at (seconds); returns the events produced, monster and zone events
 // first, then the player's.
-std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, const Flags& f,
-                                         double at);
+std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, double at);
 // One line of text for a list of events.
 std::string describeEvents(const std::vector<plugin::Event>& evs);
 // The short name of an event's monster.

@@ -1,6 +1,5 @@
 #include "runner/run.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -93,7 +92,7 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
   o.EntityRadius = entityRadius;
   o.Terrain = [grid]() -> std::pair<const skylark::game::Terrain*, bool> {
     if (!grid) return {nullptr, false};
-    return {grid.get(), grid->Width > 0 && grid->Height > 0 && !grid->Data.empty()};
+    return {grid.get(), skylark::game::Valid(grid.get())};
   };
   o.Tick = realTick;
   o.Budget = realTick;
@@ -120,11 +119,6 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
   return o;
 }
 
-std::size_t walkableCells(const skylark::game::Terrain& t) {
-  if (t.Width <= 0 || t.Height <= 0 || t.Data.empty()) return 0;
-  return static_cast<std::size_t>(
-      std::count_if(t.Data.begin(), t.Data.end(), [](std::uint8_t v) { return v >= 1 && v <= 5; }));
-}
 
 }  // namespace
 
@@ -164,7 +158,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
     grid = t.grid;
     if (!f.quiet) {
       out.Out(Sprintf("· terrain: %s %dx%d, %d walkable cells\n", t.name, grid ? grid->Width : 0,
-                      grid ? grid->Height : 0, grid ? walkableCells(*grid) : 0));
+                      grid ? grid->Height : 0, skylark::game::WalkableCells(grid.get())));
     }
   }
 
@@ -281,7 +275,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
     if (realtime && i > 1) clock.Sleep(realTick);
     game.tick = i;
     double at = std::chrono::duration<double>(clock.Now() - startTime).count();
-    std::vector<plugin::Event> evs = feedHistorian(historian, game, f, at);
+    std::vector<plugin::Event> evs = feedHistorian(historian, game, at);
     host->Step();
     host->OverrideFrame();
     std::vector<plugin::DrawOp> ops = targetPlugin->Ops();
