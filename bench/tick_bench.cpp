@@ -59,8 +59,8 @@ void BM_Format(benchmark::State& state) {
 BENCHMARK(BM_Format);
 
 void BM_Describe(benchmark::State& state) {
-  skylark::plugin::DrawOp op;
-  op.Kind = skylark::plugin::KindText;
+  skylark::draw::DrawOp op;
+  op.Kind = skylark::draw::Kind::Text;
   op.Text = "a label with \"quotes\"";
   op.Size = 18;
   for (auto _ : state) benchmark::DoNotOptimize(larkbench::describe(op));

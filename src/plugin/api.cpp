@@ -1,13 +1,11 @@
 #include "plugin/api.h"
 
-#include "plugin/api_draw.h"
-
 #include <chrono>
 #include <exception>
 
 #include "base/format.h"
 #include "plugin/host.h"
-#include "plugin/sandbox.h"
+#include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
 
@@ -19,10 +17,10 @@ namespace {
 // std::exceptions and pass through untouched.
 int guard(lua_State* L) {
   auto* p = static_cast<Plugin*>(lua_touserdata(L, lua_upvalueindex(1)));
-  auto* fn = static_cast<ApiFn*>(lua_touserdata(L, lua_upvalueindex(2)));
+  auto* reg = static_cast<const ApiReg*>(lua_touserdata(L, lua_upvalueindex(2)));
   std::string fault;
   try {
-    return (*fn)(L, *p);
+    return reg->fn(L, *p);
   } catch (const std::exception& e) {
     fault = e.what();
   }
@@ -44,39 +42,41 @@ int nowFn(lua_State* L, Plugin& p) {
   return 1;
 }
 
+const ApiReg logReg{"log", logFn};
+const ApiReg nowReg{"now", nowFn};
+
 }  // namespace
 
-void pushGuarded(lua_State* L, Plugin& p, ApiFn fn) {
-  p.apiFns.push_back(std::make_unique<ApiFn>(std::move(fn)));
+void pushGuarded(lua_State* L, Plugin& p, const ApiReg& fn) {
   lua_pushlightuserdata(L, &p);
-  lua_pushlightuserdata(L, p.apiFns.back().get());
+  lua_pushlightuserdata(L, const_cast<ApiReg*>(&fn));
   lua_pushcclosure(L, guard, 2);
 }
 
-void Register(lua_State* L, Plugin& p, const char* name, std::vector<ApiFunc> fns) {
+void pushTable(lua_State* L, Plugin& p, std::span<const ApiReg> fns) {
   lua_createtable(L, 0, static_cast<int>(fns.size()));
-  for (ApiFunc& f : fns) {
-    pushGuarded(L, p, std::move(f.fn));
-    lua_setfield(L, -2, f.name);
+  for (const ApiReg& f : fns) {
+    lua_pushstring(L, f.name);
+    pushGuarded(L, p, f);
+    lua_rawset(L, -3);
   }
-  lua_setglobal(L, name);
 }
 
-std::string textForm(lua_State* L, int idx) {
-  int t = lua_type(L, idx);
-  if (t != LUA_TSTRING && t != LUA_TNUMBER) return {};
-  size_t len = 0;
-  lua_pushvalue(L, idx);  // lua_tolstring converts numbers in place: work on a copy
-  const char* s = lua_tolstring(L, -1, &len);
-  std::string out(s, len);
-  lua_pop(L, 1);
-  return out;
+void setGlobal(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void Register(lua_State* L, Plugin& p, const char* name, std::span<const ApiReg> fns) {
+  pushTable(L, p, fns);
+  setGlobal(L, name);
 }
 
 std::string formatArgs(lua_State* L) {
   int n = lua_gettop(L);
   if (n == 0) return {};
-  if (n == 1) return textForm(L, 1);
+  if (n == 1) return sandbox::textForm(L, 1);
   if (lua_type(L, 1) == LUA_TSTRING) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_pushliteral(L, "string");
@@ -92,9 +92,10 @@ std::string formatArgs(lua_State* L) {
       for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
       std::string out;
       if (lua_pcall(L, n, 1, 0) != 0) {
-        out = base::Sprintf("[bad format %q: %v]", textForm(L, 1), errorText(L, -1));
+        out = base::Sprintf("[bad format %q: %v]", sandbox::textForm(L, 1),
+                            sandbox::errorText(L, -1));
       } else {
-        out = textForm(L, -1);
+        out = sandbox::textForm(L, -1);
       }
       lua_settop(L, n);
       return out;
@@ -104,21 +105,18 @@ std::string formatArgs(lua_State* L) {
   std::string out;
   for (int i = 1; i <= n; ++i) {
     if (i > 1) out += ' ';
-    out += textForm(L, i);
+    out += sandbox::textForm(L, i);
   }
   return out;
 }
 
-void Host::install(Plugin& p) {
-  lua_State* L = p.L;
-  installDraw(*this, p);
-  installCamera(*this, p);
-  pushGuarded(L, p, logFn);
+void installCore(lua_State* L, Plugin& p) {
+  pushGuarded(L, p, logReg);
   lua_pushvalue(L, -1);
-  lua_setglobal(L, "log");
-  lua_setglobal(L, "print");  // the very same function as log
-  pushGuarded(L, p, nowFn);
-  lua_setglobal(L, "now");
+  setGlobal(L, "log");
+  setGlobal(L, "print");  // the very same function as log
+  pushGuarded(L, p, nowReg);
+  setGlobal(L, "now");
 }
 
 }  // namespace skylark::plugin

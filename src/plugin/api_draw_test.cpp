@@ -25,7 +25,7 @@ class DrawApi : public HostFixture {
   // The HUD texts the plugin published, which these tests use to report values.
   std::vector<std::string> printed(const PluginPtr& p) {
     std::vector<std::string> out;
-    for (const DrawOp& op : p->Ops()) out.push_back(op.Text);
+    for (const draw::DrawOp& op : p->Ops()) out.push_back(op.Text);
     return out;
   }
 };
@@ -66,9 +66,9 @@ TEST_F(DrawApi, HudSettingsLastOnlyUntilTheEndOfTheTick) {
   load();
   enableAll();
   host->Step();
-  std::vector<DrawOp> one = plugin("x.lua")->Ops();
+  std::vector<draw::DrawOp> one = plugin("x.lua")->Ops();
   host->Step();
-  std::vector<DrawOp> two = plugin("x.lua")->Ops();
+  std::vector<draw::DrawOp> two = plugin("x.lua")->Ops();
   ASSERT_EQ(one.size(), 1u);
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(one[0].Corner, "centre");
@@ -85,14 +85,14 @@ TEST_F(DrawApi, HudPrintKeepsItsLineWhenTheFormatterDraws) {
     local real = string.format
     string.format = function(f, ...) draw.circle(7, 8, 9) return real(f, ...) end
     hud.print("v=%d", 5))");
-  std::vector<DrawOp> ops = p->Ops();
+  std::vector<draw::DrawOp> ops = p->Ops();
   ASSERT_EQ(ops.size(), 2u);
-  EXPECT_EQ(ops[0].Kind, KindCircle);
-  EXPECT_EQ(ops[1].Kind, KindHUDLine);
+  EXPECT_EQ(ops[0].Kind, draw::Kind::Circle);
+  EXPECT_EQ(ops[1].Kind, draw::Kind::HUDLine);
   EXPECT_EQ(ops[1].Text, "v=5");
 }
 
-// A plugin that draws the same ops every tick: after the first ticks the buffer's slots and the
+// A plugin that draws the same ops every tick: after the first ticks the draw::buffer's slots and the
 // published list keep their storage, texts and point lists included.
 TEST_F(DrawApi, SameDrawingEveryTickKeepsItsStorage) {
   write("x.lua", R"(
@@ -109,9 +109,12 @@ TEST_F(DrawApi, SameDrawingEveryTickKeepsItsStorage) {
   PluginPtr p = plugin("x.lua");
   for (int i = 0; i < 3; ++i) host->Step();
   auto storage = [&] {
-    return std::vector<const void*>{p->buf.back.data(), p->buf.back[0].Text.data(),
-                                    p->buf.back[1].Pts.data(), p->front.data(),
-                                    p->front[0].Text.data(), p->front[1].Pts.data()};
+    std::vector<const void*> s{p->buf.back.data(), p->buf.back[0].Text.data(),
+                               p->buf.back[1].Pts.data()};
+    p->withPublished([&](const std::vector<draw::DrawOp>& front) {
+      s.insert(s.end(), {front.data(), front[0].Text.data(), front[1].Pts.data()});
+    });
+    return s;
   };
   const std::vector<const void*> before = storage();
   for (int i = 0; i < 20; ++i) host->Step();

@@ -8,16 +8,24 @@ std::unique_ptr<Host> Host::New(Options options) {
   return std::make_unique<Host>(std::move(options));
 }
 
-Host::Host(Options options) : opt(std::move(options)) {
-  if (opt.Tick <= base::Duration::zero()) opt.Tick = defaultTick;
-  if (opt.Budget <= base::Duration::zero()) opt.Budget = defaultBudget;
-  if (!opt.Log) opt.Log = [](const std::string&, const base::Args&) {};
-  clk = opt.Clock ? opt.Clock : &base::RealClock();
-  keyState = opt.KeyState;
-  started = clk->Now();
-  snap = std::make_shared<const game::Snapshot>();
-  override_ = std::make_unique<overrideEngine>(*this);
+namespace {
+
+// The options with the host's defaults applied.
+Options withDefaults(Options o) {
+  if (o.Tick <= base::Duration::zero()) o.Tick = defaultTick;
+  if (o.Budget <= base::Duration::zero()) o.Budget = defaultBudget;
+  if (!o.Log) o.Log = [](const std::string&, const base::Args&) {};
+  if (!o.GameClock) o.GameClock = &base::RealClock();
+  if (!o.DeadlineClock) o.DeadlineClock = &base::RealClock();
+  return o;
 }
+
+}  // namespace
+
+Host::Host(Options options)
+    : opt(withDefaults(std::move(options))),
+      snaps(*opt.GameClock),
+      override_(std::make_unique<overrideEngine>(*this)) {}
 
 Host::~Host() = default;
 
@@ -49,10 +57,9 @@ Projected Host::TacUnproject(double sx, double sy) const {
   return forward(opt.TacUnproject, sx, sy);
 }
 
-std::shared_ptr<const game::Snapshot> Host::snapshot() const {
-  std::shared_lock lock(snapMu);
-  return snap;
-}
+std::shared_ptr<const game::Snapshot> Host::snapshot() const { return snaps.current(); }
+
+bool Host::firstMove(const std::string& id) { return gate.firstMove(id); }
 
 void Host::logf(const std::string& format, const base::Args& args) { opt.Log(format, args); }
 
@@ -61,7 +68,7 @@ void Host::rateLog(const std::string& key, const std::string& format, const base
   {
     std::unique_lock lock(mu);
     rateLimiter& r = logRate[key];
-    base::TimePoint now = clk->Now();
+    base::TimePoint now = gameClock().Now();
     if (r.last && now - *r.last < rateLimitInterval) {
       ++r.suppressed;
       return;

@@ -33,10 +33,17 @@ TEST(HostNew, AppliesDefaultsAndAnswersNoWithoutCallbacks) {
     EXPECT_FALSE(p.ok);
   }
   EXPECT_TRUE(h->Plugins().empty());
-  h->Load();  // no folder, no Log: silent
+}
+
+TEST(HostNew, NoFolderLoadsNothingAndSaysSo) {
+  std::vector<std::string> lines;
+  Options o;
+  o.Log = [&](const std::string& f, const base::Args& a) { lines.push_back(base::Format(f, a)); };
+  auto h = Host::New(o);
+  h->Load();
   h->Step();
-  h->Close();
-  h->Close();
+  EXPECT_THAT(lines, ElementsAre("plugins: no plugin folder; nothing loaded"));
+  EXPECT_TRUE(h->Plugins().empty());
 }
 
 TEST(IdFor, DerivesIdsFromFileNames) {
@@ -147,7 +154,8 @@ class Pass : public HostFixture {
   base::FakeClock clock;
   Options withClock() {
     Options o;
-    o.Clock = &clock;
+    o.GameClock = &clock;
+    o.DeadlineClock = &clock;
     return o;
   }
 };
@@ -274,7 +282,9 @@ TEST_F(Pass, HostFaultInAnApiCallIsTheCallersError) {
   load(withClock());
   enableAll();
   PluginPtr p = plugin("x.lua");
-  Register(p->L, *p, "t", {{"boom", [](lua_State*, Plugin&) -> int { throw std::out_of_range("index 7 out of range"); }}});
+  static const ApiReg boom[] = {
+      {"boom", [](lua_State*, Plugin&) -> int { throw std::out_of_range("index 7 out of range"); }}};
+  Register(p->L, *p, "t", boom);
   host->Step();
   EXPECT_EQ(p->Err(),
             "x.lua:2: internal error in a plugin API call: index 7 out of range — this is a "

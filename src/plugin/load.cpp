@@ -10,10 +10,11 @@
 
 #include <utf8proc.h>
 
-#include "plugin/api.h"
+#include "base/text.h"
 #include "plugin/api_settings.h"
 #include "plugin/host.h"
-#include "plugin/sandbox.h"
+#include "plugin/install.h"
+#include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
 
@@ -28,10 +29,7 @@ std::vector<std::string> listLua(const std::string& dir) {
     if (e.is_directory(dec)) continue;
     std::string name = e.path().filename().string();
     if (name.size() < 4) continue;
-    std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (tail != ".lua") continue;
+    if (base::LowerASCII(name.substr(name.size() - 4)) != ".lua") continue;
     out.push_back((fs::path(dir) / name).lexically_normal().string());
   }
   std::sort(out.begin(), out.end());
@@ -39,9 +37,7 @@ std::vector<std::string> listLua(const std::string& dir) {
 }
 
 std::string idFor(const std::string& path) {
-  std::string base = path.substr(path.find_last_of('/') == std::string::npos
-                                     ? 0
-                                     : path.find_last_of('/') + 1);
+  std::string base(base::AfterLast(path, '/'));
   auto dot = base.find_last_of('.');
   if (dot != std::string::npos) base.resize(dot);
   std::string id;
@@ -104,19 +100,18 @@ void Host::load() {
       ++failed;
       continue;
     }
-    std::string file = path.substr(path.find_last_of('/') == std::string::npos
-                                       ? 0
-                                       : path.find_last_of('/') + 1);
-    auto p = std::make_shared<Plugin>(*this, id, file, path);
+    std::string file(base::AfterLast(path, '/'));
+    auto p = std::make_shared<Plugin>(*this, gameClock(), deadlineClock(), id, file, path);
     p->settings = std::make_shared<settingsStore>();
     auto was = prev.find(id);
     if (was != prev.end()) {
       Status old = was->second->Status();
-      std::lock_guard<std::mutex> lock(p->mu);
-      p->Enabled = old.Enabled;
-      p->AllowKeys = old.AllowKeys;
-      p->AllowMouse = old.AllowMouse;
-      p->AllowOverride = old.AllowOverride;
+      p->edit([&](Status& s) {
+        s.Enabled = old.Enabled;
+        s.AllowKeys = old.AllowKeys;
+        s.AllowMouse = old.AllowMouse;
+        s.AllowOverride = old.AllowOverride;
+      });
       p->settings = was->second->settings;
     } else {
       std::optional<std::map<std::string, std::string>> section;
@@ -132,23 +127,21 @@ void Host::load() {
     }
     auto sup = opt.Superseded.find(file);
     if (sup != opt.Superseded.end()) {
-      {
-        std::lock_guard<std::mutex> lock(p->mu);
-        p->Enabled = false;
-        p->state = StateSuperseded;
-        p->err = "superseded by the built-in " + sup->second;
-      }
+      p->edit([&](Status& s) {
+        s.Enabled = false;
+        s.State = StateSuperseded;
+        s.Err = "superseded by the built-in " + sup->second;
+      });
       logf("plugins: %s is superseded by the built-in %s and was NOT loaded — the built-in "
            "feature does this now, with its own tab. Delete %s to clear this message; your "
            "settings for it have already moved into the main config.",
            {file, sup->second, path});
       ++superseded;
     } else if (base::MaybeError err = loadOne(*p)) {
-      {
-        std::lock_guard<std::mutex> lock(p->mu);
-        p->state = StateFailed;
-        p->err = err->Message();
-      }
+      p->edit([&](Status& s) {
+        s.State = StateFailed;
+        s.Err = err->Message();
+      });
       logf("plugins: %s FAILED to load: %v", {file, *err});
       ++failed;
     } else {
@@ -175,17 +168,15 @@ base::MaybeError Host::loadOne(Plugin& p) {
   if (in.bad()) return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
   std::string src = text.str();
 
-  lua_State* L = newLState(*clk);
+  lua_State* L = sandbox::newLState(deadlineClock());
   if (!L) return base::Error("could not create a Lua state");
   p.L = L;
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    p.Errors = 0;
-    p.Timeouts = 0;
-    p.err.clear();
-  }
-  p.lastErr.clear();
-  p.errRepeat = 0;
+  p.edit([](Status& s) {
+    s.Errors = 0;
+    s.Timeouts = 0;
+    s.Err.clear();
+  });
+  p.clearRepeat();
   install(p);
 
   // Text only: a precompiled bytecode chunk is not checked by the interpreter and could reach
@@ -197,7 +188,7 @@ base::MaybeError Host::loadOne(Plugin& p) {
   }
   std::string chunk = "@" + p.File;
   if (luaL_loadbufferx(L, src.data(), src.size(), chunk.c_str(), "t") != 0) {
-    base::Error e(errorText(L, -1));
+    base::Error e(sandbox::errorText(L, -1));
     p.closeState();
     return e;
   }
@@ -210,15 +201,14 @@ base::MaybeError Host::loadOne(Plugin& p) {
     p.closeState();
     return e;
   }
-  std::lock_guard<std::mutex> lock(p.mu);
-  p.state = p.Enabled ? StateOK : StateDisabled;
+  p.edit([](Status& s) { s.State = s.Enabled ? StateOK : StateDisabled; });
   return std::nullopt;
 }
 
 base::MaybeError Host::runProtected(Plugin& p, int nargs) {
-  callResult r;
+  sandbox::callResult r;
   try {
-    r = protectedCall(p.L, nargs, opt.Budget);
+    r = sandbox::protectedCall(p.L, nargs, opt.Budget);
   } catch (const std::exception& e) {
     lua_settop(p.L, 0);
     return base::MakeError("panic while running the file: %v\n%s", e.what(), faultTrace());
@@ -249,12 +239,6 @@ bool isText(lua_State* L, int idx) {
   return t == LUA_TSTRING || t == LUA_TNUMBER;
 }
 
-std::string lowerASCII(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // Every string or number value of the table at the absolute index idx with a non-empty text form, in traversal
 // order (array part first, then the rest).
 std::vector<std::string> textValues(lua_State* L, int idx) {
@@ -263,7 +247,7 @@ std::vector<std::string> textValues(lua_State* L, int idx) {
   lua_pushnil(L);
   while (lua_next(L, idx) != 0) {
     if (isText(L, -1)) {
-      std::string s = textForm(L, -1);
+      std::string s = sandbox::textForm(L, -1);
       if (!s.empty()) out.push_back(std::move(s));
     }
     lua_pop(L, 1);
@@ -275,8 +259,8 @@ std::vector<std::string> textValues(lua_State* L, int idx) {
 
 void Host::readManifest(Plugin& p) {
   lua_State* L = p.L;
-  std::string name = p.File, author, version;
-  std::vector<std::string> keys = {"1", "2", "3", "4", "5"};
+  Manifest man;
+  man.Name = p.File;
   Caps caps;
   std::vector<Setting> decls;
 
@@ -286,18 +270,18 @@ void Host::readManifest(Plugin& p) {
   int m = lua_gettop(L);
   if (lua_istable(L, m)) {
     rawField(L, m, "name");
-    if (isText(L, -1) && !textForm(L, -1).empty()) name = textForm(L, -1);
+    if (isText(L, -1) && !sandbox::textForm(L, -1).empty()) man.Name = sandbox::textForm(L, -1);
     lua_pop(L, 1);
     rawField(L, m, "author");
-    if (isText(L, -1)) author = textForm(L, -1);
+    if (isText(L, -1)) man.Author = sandbox::textForm(L, -1);
     lua_pop(L, 1);
     rawField(L, m, "version");
-    if (isText(L, -1)) version = textForm(L, -1);
+    if (isText(L, -1)) man.Version = sandbox::textForm(L, -1);
     lua_pop(L, 1);
     rawField(L, m, "keys");
     if (lua_istable(L, -1)) {
       std::vector<std::string> declared = textValues(L, lua_gettop(L));
-      if (!declared.empty()) keys = std::move(declared);
+      if (!declared.empty()) man.DeclaredKeys = std::move(declared);
     }
     lua_pop(L, 1);
     rawField(L, m, "mouse");
@@ -307,7 +291,7 @@ void Host::readManifest(Plugin& p) {
     if (lua_istable(L, -1)) {
       int o = lua_gettop(L);
       rawField(L, o, "keys");
-      for (std::string& k : textValues(L, lua_gettop(L))) caps.OverrideKeys.push_back(lowerASCII(k));
+      for (std::string& k : textValues(L, lua_gettop(L))) caps.OverrideKeys.push_back(base::LowerASCII(k));
       lua_pop(L, 1);
       caps.OverrideMaxMs = overrideHardMaxMs;
       rawField(L, o, "max_ms");
@@ -335,14 +319,7 @@ void Host::readManifest(Plugin& p) {
     lua_pop(L, 1);
   }
   lua_settop(L, m - 1);
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    p.name = name;
-    p.Author = author;
-    p.Version = version;
-    p.DeclaredKeys = keys;
-    p.caps = caps;
-  }
+  p.setManifest(std::move(man), std::move(caps));
   p.settings->declare(std::move(decls));
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +17,10 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/format.h"
+#include "events/historian.h"
 #include "game/records.h"
-#include "plugin/events.h"
 
 namespace skylark::plugin {
-
 
 // World position to screen position, with ok false (and 0, 0) when it cannot be projected now.
 struct Projected {
@@ -31,63 +29,93 @@ struct Projected {
 };
 using Projector = std::function<Projected(double x, double y)>;
 
-// The game as the host sees it. Called only from the tick pass, each at most once per pass.
+// The game as the host sees it. The host calls these only from its tick pass, each at most once
+// per pass (the sheet and the belt less often); none may block for long.
 class StateSource {
  public:
   virtual ~StateSource() = default;
+  // The game can be read at all.
   virtual bool OK() = 0;
-  virtual std::uint64_t AreaID() = 0;  // 0: unknown
+  // The current area instance; 0 is unknown, and a change between two non-zero values is an
+  // area change.
+  virtual std::uint64_t AreaID() = 0;
+  // resource is "life", "mana" or "es"; ok false when it could not be read.
   virtual std::pair<game::Vitals, bool> Vitals(const game::Resource& resource) = 0;
   struct Pos {
     float x = 0, y = 0;
     bool ok = false;
   };
+  // The player's world position.
   virtual Pos PlayerPos() = 0;
+  // The entities near the player; the list is handed over and never changed afterwards.
   virtual std::pair<std::vector<game::Entity>, bool> Entities() = 0;
+  // Level and experience.
   virtual std::pair<game::Progress, bool> Progress() = 0;
+  // The player's buffs.
   virtual std::pair<std::vector<game::Buff>, bool> Buffs() = 0;
+  // The character sheet; asked at most every 2 s, and a failed read keeps the last good sheet.
   virtual std::pair<game::PlayerStats, bool> Stats() = 0;
-  // (open, ok): ok false means the panel state is unknown.
+  // (open, ok): whether a large game panel covers the screen; ok false means unknown.
   virtual std::pair<bool, bool> PanelOpen() = 0;
-  // The belt; an error means unreadable.
+  // The flask belt; an error means unreadable (the last good belt stays in use). Asked at most
+  // every 500 ms.
   virtual std::pair<std::vector<game::Flask>, base::MaybeError> Flasks() = 0;
 };
 
-class SyntheticLedger;  // the record of input the overlay itself produced (runner side)
+class SyntheticLedger;
 
-// Where synthetic input goes. An owner is a plugin id.
+// Where synthetic input goes: a virtual keyboard and pointer in the live overlay, printing fakes
+// offline. An owner is a plugin id (or the override engine's own owner). The host calls these
+// with no host lock held; each may refuse with an error, which reaches the plugin as its reason.
 class InputSink {
  public:
   virtual ~InputSink() = default;
+  // Presses and releases one key; refused while the key is held by an owner.
   virtual base::MaybeError Tap(const std::string& key) = 0;
+  // Holds a key down on behalf of owner until released.
   virtual base::MaybeError Hold(const std::string& owner, const std::string& key) = 0;
+  // Holds a mouse button down on behalf of owner until released.
   virtual base::MaybeError HoldButton(const std::string& owner, const std::string& button) = 0;
+  // Moves the pointer to whole screen pixels.
   virtual base::MaybeError MoveTo(int x, int y) = 0;
+  // Clicks a button at a position; refused while that button is held.
   virtual base::MaybeError Click(int x, int y, const std::string& button) = 0;
+  // Sends a release of a key the user is physically holding.
   virtual base::MaybeError CounterRelease(const std::string& key) = 0;
-  // Releases everything held for owner: (keys released, buttons released).
+  // Releases everything held for owner: (keys released, buttons released), in no set order.
   virtual std::pair<std::vector<std::string>, std::vector<std::string>> ReleaseOwner(
       const std::string& owner) = 0;
+  // Releases every held key and button of every owner.
   virtual void ReleaseAll() = 0;
+  // Releases one key held for owner. The host does not call it.
   virtual base::MaybeError ReleaseKey(const std::string& owner, const std::string& key) = 0;
+  // Releases one button held for owner. The host does not call it.
   virtual base::MaybeError ReleaseButton(const std::string& owner, const std::string& button) = 0;
+  // What owner holds: (keys, buttons). The host does not call it.
   virtual std::pair<std::vector<std::string>, std::vector<std::string>> HeldBy(
       const std::string& owner) = 0;
+  // The record of input the sink produced, for a live keyboard reader. The host does not call it.
   virtual SyntheticLedger* Ledger() = 0;
+  // Releases the devices. The host does not call it; the embedder closes its sink itself.
   virtual void Close() = 0;
 };
 
-// The user's own keyboard and mouse, as read from the desktop.
+// The user's own keyboard and mouse, as read from the desktop. Names are passed exactly as a
+// plugin wrote them.
 class KeyState {
  public:
   virtual ~KeyState() = default;
+  // The named mouse button is physically down.
   virtual bool Button(const std::string& name) = 0;
+  // The named key is physically held.
   virtual bool Down(const std::string& name) = 0;
+  // Milliseconds since the user's last input.
   virtual std::int64_t IdleMs() = 0;
   struct Pointer {
     int x = 0, y = 0;
     bool ok = false;
   };
+  // The pointer position.
   virtual Pointer Mouse() = 0;
   // True once for each new press of the key; the asking consumes the press.
   virtual bool TakePressed(const std::string& name) = 0;
@@ -97,39 +125,68 @@ inline constexpr std::chrono::milliseconds defaultTick{50};
 inline constexpr std::chrono::milliseconds defaultBudget{50};
 
 struct Options {
-  std::string Dir;                   // the plugin folder; empty: none
-  StateSource* State = nullptr;         // may be absent
-  InputSink* Input = nullptr;           // may be absent
-  plugin::KeyState* KeyState = nullptr;  // may be absent
+  // The plugin folder; empty: none, and Load loads nothing.
+  std::string Dir;
+  // The game, read once per tick pass. May be absent: every game value is then unreadable.
+  StateSource* State = nullptr;
+  // Where synthetic key and mouse input goes. May be absent: every input request is refused.
+  InputSink* Input = nullptr;
+  // The user's keyboard and mouse. May be absent: input.* answers its neutral values.
+  plugin::KeyState* KeyState = nullptr;
+  // The overlay's screen size in pixels.
   std::function<std::pair<int, int>()> Screen;
+  // Whether the in-game map is open; read once per pass.
   std::function<bool()> MapShown;
+  // Whether the game window has the desktop focus; read once per pass and by every key and
+  // mouse request.
   std::function<bool()> Focused;
-  // Every host message: a printf-style format and its values.
+  // Every host message: a printf-style format and its values; each text starts "plugins: ".
   std::function<void(const std::string& format, const base::Args& args)> Log;
-  std::map<std::string, std::string> Superseded;  // plugin file -> built-in feature
+  // Plugin files a built-in feature has replaced: file name -> the feature's name.
+  std::map<std::string, std::string> Superseded;
+  // World to in-game map.
   Projector Project;
+  // World (with height) to the game camera's screen position.
   std::function<Projected(double x, double y, double z)> Camera;
+  // Whether the camera projection can be used now.
   std::function<bool()> CameraOK;
+  // World to the tactical view.
   Projector TacProject;
+  // Whether the tactical view is open; read once per pass.
   std::function<bool()> TacShown;
+  // The world radius of the entity list the embedder serves; reported to plugins as is.
   double EntityRadius = 0;
-  // The current zone's walkability grid (none when absent) and whether it is usable.
+  // The current zone's walkability grid (none when absent) and whether it is usable. Called on
+  // every terrain call; the grid is shared, never copied.
   std::function<std::pair<const game::Terrain*, bool>()> Terrain;
+  // The length of one game tick; 50 ms when zero or negative.
   base::Duration Tick{0};
+  // What all plugins together may use in one pass, and the limit of a file's top level,
+  // on_load and on_unload; 50 ms when zero or negative.
   base::Duration Budget{0};
+  // The tactical view's screen position back to world.
   Projector TacUnproject;
+  // The tactical view's zoom.
   std::function<std::pair<double, bool>()> TacZoom;
+  // Map landmarks around the player, given the player's position; called once per pass.
   std::function<std::pair<std::vector<game::Entity>, bool>(float x, float y, bool posOK)> Landmarks;
   struct RoutesAnswer {
     std::vector<game::Route> routes;
-    std::string note;
+    std::string note;  // why there are none, when there are none
     bool ok = false;
   };
+  // Routes to show; called once per pass.
   std::function<RoutesAnswer()> Routes;
-  std::function<std::pair<EventsSnapshot, bool>()> Events;
+  // The event history; called on every events call.
+  std::function<std::pair<events::EventsSnapshot, bool>()> Events;
 
-  // The clock the host reads; the real one when absent.
-  base::Clock* Clock = nullptr;
+  // The clock of game time: now(), the snapshot's uptime, the log limiter, the key and tap
+  // cooldowns, the sheet and belt intervals and the override engine. The real monotonic clock
+  // when absent.
+  base::Clock* GameClock = nullptr;
+  // The clock hook budgets are measured on, so that a plugin is stopped on real time even when
+  // game time is simulated. The real monotonic clock when absent.
+  base::Clock* DeadlineClock = nullptr;
 };
 
 }  // namespace skylark::plugin

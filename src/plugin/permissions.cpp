@@ -1,19 +1,13 @@
 // Enablement and the two layers of input permissions: the host's master switches and each
 // plugin's own enabled flag and permissions, with a plain-words log line for every change and
 // the release of whatever a plugin holds when it loses the right to hold it.
-#include <algorithm>
-
+#include "base/text.h"
 #include "plugin/host.h"
 
 namespace skylark::plugin {
 
 bool truthy(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string::npos) return false;
-  auto e = s.find_last_not_of(" \t\r\n\v\f");
-  std::string t = s.substr(b, e - b + 1);
-  std::transform(t.begin(), t.end(), t.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string t = base::LowerASCII(base::TrimSpace(s));
   return t == "1" || t == "on" || t == "yes" || t == "true";
 }
 
@@ -80,13 +74,14 @@ void Host::SetEnabled(Plugin& p, bool on) {
     }
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    if (p.Enabled == on) return;
-    p.Enabled = on;
-    if (on && p.state == StateDisabled) p.state = StateOK;
-    if (!on && p.state == StateOK) p.state = StateDisabled;
-  }
+  const bool changed = p.edit([on](Status& s) {
+    if (s.Enabled == on) return false;
+    s.Enabled = on;
+    if (on && s.State == StateDisabled) s.State = StateOK;
+    if (!on && s.State == StateOK) s.State = StateDisabled;
+    return true;
+  });
+  if (!changed) return;
   MarkDirty();
   if (on) {
     logf("plugins: %s enabled", {p.File});
@@ -99,22 +94,21 @@ void Host::SetEnabled(Plugin& p, bool on) {
 
 // Sets one of p's own permissions; false when it already had that value. Marks the host dirty
 // on a change. Shared by the three per-plugin setters.
-bool Host::setPluginFlag(Plugin& p, bool Plugin::*flag, bool on) {
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    if (p.*flag == on) return false;
-    p.*flag = on;
-  }
-  MarkDirty();
-  return true;
+bool Host::setPluginFlag(Plugin& p, bool Status::*flag, bool on) {
+  const bool changed = p.edit([flag, on](Status& s) {
+    if (s.*flag == on) return false;
+    s.*flag = on;
+    return true;
+  });
+  if (changed) MarkDirty();
+  return changed;
 }
 
 void Host::SetPluginAllowKeys(Plugin& p, bool on) {
-  if (!setPluginFlag(p, &Plugin::AllowKeys, on)) return;
+  if (!setPluginFlag(p, &Status::AllowKeys, on)) return;
   if (on) {
-    auto keys = std::get<3>(p.Manifest());
     logf("plugins: %s key permission GRANTED for %v — it can now press keys in game",
-         {p.File, keys});
+         {p.File, p.Manifest().DeclaredKeys});
     return;
   }
   releaseHolds(p, "key permission revoked");
@@ -122,7 +116,7 @@ void Host::SetPluginAllowKeys(Plugin& p, bool on) {
 }
 
 void Host::SetPluginAllowMouse(Plugin& p, bool on) {
-  if (!setPluginFlag(p, &Plugin::AllowMouse, on)) return;
+  if (!setPluginFlag(p, &Status::AllowMouse, on)) return;
   if (on) {
     logf("plugins: %s mouse permission GRANTED — it can now move and click the mouse in game",
          {p.File});
@@ -133,7 +127,7 @@ void Host::SetPluginAllowMouse(Plugin& p, bool on) {
 }
 
 void Host::SetPluginAllowOverride(Plugin& p, bool on) {
-  if (!setPluginFlag(p, &Plugin::AllowOverride, on)) return;
+  if (!setPluginFlag(p, &Status::AllowOverride, on)) return;
   if (on) {
     Caps c = p.Caps();
     if (!c.OverrideKeys.empty()) {
@@ -163,18 +157,17 @@ void Host::releaseHolds(Plugin& p, const std::string& why) {
 void Host::applySection(Plugin& p, const std::map<std::string, std::string>& kv,
                         const std::string& src) {
   Status before = p.Status();
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
+  p.edit([&kv](Status& s) {
     auto it = kv.find("enabled");
-    if (it != kv.end() && p.state != StateSuperseded) {
-      p.Enabled = truthy(it->second);
-      if (p.Enabled && p.state == StateDisabled) p.state = StateOK;
-      if (!p.Enabled && p.state == StateOK) p.state = StateDisabled;
+    if (it != kv.end() && s.State != StateSuperseded) {
+      s.Enabled = truthy(it->second);
+      if (s.Enabled && s.State == StateDisabled) s.State = StateOK;
+      if (!s.Enabled && s.State == StateOK) s.State = StateDisabled;
     }
-    if ((it = kv.find("allow_keys")) != kv.end()) p.AllowKeys = truthy(it->second);
-    if ((it = kv.find("allow_mouse")) != kv.end()) p.AllowMouse = truthy(it->second);
-    if ((it = kv.find("allow_override")) != kv.end()) p.AllowOverride = truthy(it->second);
-  }
+    if ((it = kv.find("allow_keys")) != kv.end()) s.AllowKeys = truthy(it->second);
+    if ((it = kv.find("allow_mouse")) != kv.end()) s.AllowMouse = truthy(it->second);
+    if ((it = kv.find("allow_override")) != kv.end()) s.AllowOverride = truthy(it->second);
+  });
   Status after = p.Status();
   if (before.Enabled && !after.Enabled) {
     p.clearDrawing();
@@ -218,24 +211,14 @@ void Host::LogPermissionSummary(const std::string& when) {
       header = true;
     }
     Caps c = p->Caps();
-    auto [name, author, version, keys] = p->Manifest();
+    Manifest m = p->Manifest();
     std::string line =
-        base::Sprintf("plugins:   %-20s %-28s keys=%v enabled=%v allow_keys=%v", p->File, name,
-                      keys, st.Enabled, st.AllowKeys);
+        base::Sprintf("plugins:   %-20s %-28s keys=%v enabled=%v allow_keys=%v", p->File, m.Name,
+                      m.DeclaredKeys, st.Enabled, st.AllowKeys);
     if (c.Mouse) line += base::Sprintf(" allow_mouse=%v", st.AllowMouse);
     if (!c.OverrideKeys.empty()) line += base::Sprintf(" allow_override=%v", st.AllowOverride);
     logf("%s", {line});
   }
-}
-
-bool Host::firstMove(const std::string& id) {
-  std::unique_lock lock(mu);
-  return movedOnce.insert(id).second;
-}
-
-plugin::KeyState* Host::getKeyState() const {
-  std::shared_lock lock(ksMu);
-  return keyState;
 }
 
 }  // namespace skylark::plugin

@@ -2,32 +2,35 @@
 
 #include "base/duration.h"
 #include "base/format.h"
-#include "plugin/host.h"
-#include "plugin/sandbox.h"
+#include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
 
-Plugin::Plugin(Host& host, std::string id, std::string file, std::string path)
-    : ID(std::move(id)), File(std::move(file)), Path(std::move(path)), host_(host) {
+Plugin::Plugin(Host& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
+               std::string file, std::string path)
+    : ID(std::move(id)),
+      File(std::move(file)),
+      Path(std::move(path)),
+      host_(host),
+      gameClock(gameClock),
+      deadlineClock(deadlineClock) {
   // Until the manifest is read the display name is its fallback, the file name, so lines a
   // plugin logs from its top level already name it.
-  name = File;
+  man.Name = File;
 }
 
 Plugin::~Plugin() { closeState(); }
 
 void Plugin::closeState() {
   if (L) {
-    closeLState(L);
+    sandbox::closeLState(L);
     L = nullptr;
   }
-  apiFns.clear();
 }
 
-std::tuple<std::string, std::string, std::string, std::vector<std::string>> Plugin::Manifest()
-    const {
+plugin::Manifest Plugin::Manifest() const {
   std::lock_guard<std::mutex> lock(mu);
-  return {name, Author, Version, DeclaredKeys};
+  return man;
 }
 
 plugin::Caps Plugin::Caps() const {
@@ -37,21 +40,16 @@ plugin::Caps Plugin::Caps() const {
 
 plugin::Status Plugin::Status() const {
   std::lock_guard<std::mutex> lock(mu);
-  plugin::Status s;
-  s.State = state;
-  s.Enabled = Enabled;
-  s.AllowKeys = AllowKeys;
-  s.AllowMouse = AllowMouse;
-  s.AllowOverride = AllowOverride;
-  s.Err = err;
-  s.Errors = Errors;
-  s.Timeouts = Timeouts;
-  s.LastTick = lastTick;
-  s.OpCount = OpCount;
-  return s;
+  return st;
 }
 
-std::vector<DrawOp> Plugin::Ops() const {
+void Plugin::setManifest(plugin::Manifest m, plugin::Caps c) {
+  std::lock_guard<std::mutex> lock(mu);
+  man = std::move(m);
+  caps = std::move(c);
+}
+
+std::vector<draw::DrawOp> Plugin::Ops() const {
   std::lock_guard<std::mutex> lock(mu);
   return front;
 }
@@ -66,17 +64,17 @@ Value Plugin::SettingValue(const std::string& id) const {
 
 std::string Plugin::Name() const {
   std::lock_guard<std::mutex> lock(mu);
-  return name;
+  return man.Name;
 }
 
 std::string Plugin::Err() const {
   std::lock_guard<std::mutex> lock(mu);
-  return err;
+  return st.Err;
 }
 
 base::Duration Plugin::LastTick() const {
   std::lock_guard<std::mutex> lock(mu);
-  return lastTick;
+  return st.LastTick;
 }
 
 base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
@@ -91,22 +89,21 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
     return std::nullopt;
   }
   for (double a : args) lua_pushnumber(L, a);
-  base::Clock& clock = host_.clock();
-  base::TimePoint start = clock.Now();
-  callResult r;
+  base::TimePoint start = deadlineClock.Now();
+  sandbox::callResult r;
   try {
-    r = protectedCall(L, static_cast<int>(args.size()), budget);
+    r = sandbox::protectedCall(L, static_cast<int>(args.size()), budget);
   } catch (const std::exception& e) {
     lua_settop(L, 0);
     std::lock_guard<std::mutex> lock(mu);
-    lastTick = clock.Now() - start;
+    st.LastTick = deadlineClock.Now() - start;
     return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
   }
-  base::Duration elapsed = clock.Now() - start;
+  base::Duration elapsed = deadlineClock.Now() - start;
   {
     std::lock_guard<std::mutex> lock(mu);
-    lastTick = elapsed;
-    if (r.status != 0 && r.timedOut) ++Timeouts;
+    st.LastTick = elapsed;
+    if (r.status != 0 && r.timedOut) ++st.Timeouts;
   }
   if (r.status == 0) return std::nullopt;
   if (r.timedOut) {
@@ -120,22 +117,22 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
 
 void Plugin::setState(const plugin::State& s) {
   std::lock_guard<std::mutex> lock(mu);
-  state = s;
+  st.State = s;
 }
 
 void Plugin::setErr(const std::string& s) {
   std::lock_guard<std::mutex> lock(mu);
-  err = s;
+  st.Err = s;
 }
 
 plugin::State Plugin::stateOf() const {
   std::lock_guard<std::mutex> lock(mu);
-  return state;
+  return st.State;
 }
 
 bool Plugin::enabledNow() const {
   std::lock_guard<std::mutex> lock(mu);
-  return Enabled;
+  return st.Enabled;
 }
 
 std::optional<std::string> Plugin::fail(const base::Error& e) {
@@ -146,8 +143,8 @@ std::optional<std::string> Plugin::fail(const base::Error& e) {
   if (at != std::string::npos) text.resize(at);
   {
     std::lock_guard<std::mutex> lock(mu);
-    ++Errors;
-    err = text;
+    ++st.Errors;
+    st.Err = text;
   }
   if (text == lastErr) {
     ++errRepeat;
@@ -158,9 +155,14 @@ std::optional<std::string> Plugin::fail(const base::Error& e) {
   return base::Sprintf("%s: %s", File, text);
 }
 
+void Plugin::clearRepeat() {
+  lastErr.clear();
+  errRepeat = 0;
+}
+
 bool Plugin::overBudget() const {
   std::lock_guard<std::mutex> lock(mu);
-  return Errors >= errorBudget;
+  return st.Errors >= errorBudget;
 }
 
 void Plugin::publish() {
@@ -169,8 +171,8 @@ void Plugin::publish() {
   // Element-wise assignment reuses front's slots and their string storage.
   front.resize(buf.size());
   std::copy(buf.begin(), buf.end(), front.begin());
-  published = host_.clock().Now();
-  OpCount = static_cast<int>(buf.size());
+  published = gameClock.Now();
+  st.OpCount = static_cast<int>(buf.size());
 }
 
 void Plugin::clearDrawing() {

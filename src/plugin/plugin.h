@@ -3,31 +3,28 @@
 // host calls plugin code (callHook, under a time limit), the error folding of fail, publishing
 // and closing.
 //
-// Fields marked "lock" are read and written under mu; fields marked "pass" are touched only by
-// code running under the host's runMu.
+// What other threads may read while the plugin runs (its manifest, capabilities, Status and
+// published list) sits behind the plugin's own lock and is handed out as copies. Everything
+// marked "pass" is touched only by code running under the host's runMu, so it needs no lock.
 #pragma once
 
 #include <lua.hpp>
 
-#include <chrono>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "plugin/draw_op.h"
+#include "draw/draw_op.h"
 #include "plugin/settings.h"
 
 namespace skylark::plugin {
 
 class Host;
-class Plugin;
 
 // A plugin's state: "", "ok", "disabled", "failed", "auto-disabled" or "superseded".
 using State = std::string;
@@ -45,6 +42,17 @@ std::string faultTrace();
 // A plugin with errorBudget or more errors since its last load is switched off.
 inline constexpr int errorBudget = 5;
 
+// The keys a plugin may press when its manifest declares none.
+inline const std::vector<std::string> defaultDeclaredKeys = {"1", "2", "3", "4", "5"};
+
+// What the manifest says about the plugin.
+struct Manifest {
+  std::string Name;  // the display name; the file name when the manifest gives none
+  std::string Author;
+  std::string Version;
+  std::vector<std::string> DeclaredKeys = defaultDeclaredKeys;  // keys it may press
+};
+
 // Declared capabilities.
 struct Caps {
   bool Mouse = false;
@@ -52,96 +60,110 @@ struct Caps {
   int OverrideMaxMs = 0;                  // 0: no override declared
 };
 
-// A consistent copy of a plugin's state and counters.
+// The plugin's state, switches and counters: kept once, under the plugin's lock, and handed
+// out as a consistent copy.
 struct Status {
   plugin::State State;
   bool Enabled = false;
   bool AllowKeys = false, AllowMouse = false, AllowOverride = false;
-  std::string Err;
-  int Errors = 0;
+  std::string Err;  // the last error; not cleared by later successes
+  int Errors = 0;   // errors since the last load
   int Timeouts = 0;
-  base::Duration LastTick{0};
-  int OpCount = 0;
+  base::Duration LastTick{0};  // wall time of the last hook call, any hook
+  int OpCount = 0;             // ops in the last published list
 };
-
-// An API function as installed into a plugin's state: it reads its arguments from L and pushes
-// its results, returning how many.
-using ApiFn = std::function<int(lua_State* L, Plugin& p)>;
 
 class Plugin {
  public:
-  Plugin(Host& host, std::string id, std::string file, std::string path);
+  // A record for the file at path. gameClock stamps publications; deadlineClock measures hook
+  // calls and their budgets.
+  Plugin(Host& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
+         std::string file, std::string path);
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
   const std::string ID;
-  const std::string File;
-  const std::string Path;
+  const std::string File;  // the file name, used in every log line about the plugin
+  const std::string Path;  // folder and file name
 
-  std::tuple<std::string, std::string, std::string, std::vector<std::string>> Manifest() const;
+  // Copies taken under the lock.
+  plugin::Manifest Manifest() const;
   plugin::Caps Caps() const;
   plugin::Status Status() const;
-  std::vector<DrawOp> Ops() const;
-  std::vector<Setting> Settings() const;
-  Value SettingValue(const std::string& id) const;
-
   std::string Name() const;
   std::string Err() const;
   base::Duration LastTick() const;
+  // The ops published on the last successful tick.
+  std::vector<draw::DrawOp> Ops() const;
+  // Calls f with the published list under the lock, for a reader that must not copy it (a
+  // renderer). f must not call back into the plugin.
+  template <class F>
+  void withPublished(F&& f) const {
+    std::lock_guard<std::mutex> lock(mu);
+    f(front);
+  }
+  std::vector<Setting> Settings() const;
+  Value SettingValue(const std::string& id) const;
+
+  // Runs f(Status&) under the lock and returns its result: the one way to read and change the
+  // state, switches and counters together. f must not call back into the plugin.
+  template <class F>
+  decltype(auto) edit(F&& f) {
+    std::lock_guard<std::mutex> lock(mu);
+    return f(st);
+  }
+  // Stores what readManifest found, all together.
+  void setManifest(plugin::Manifest m, plugin::Caps c);
 
   // Calls the global function `name` with args under budget. No interpreter or no such function
-  // is success.
+  // is success. No lock is held while plugin code runs.
   base::MaybeError callHook(const char* name, base::Duration budget,
                             std::initializer_list<double> args);
   void setState(const plugin::State& s);
   void setErr(const std::string& s);
   plugin::State stateOf() const;
   bool enabledNow() const;
-  // Counts an on_tick error; returns the line to log, or nothing for a repeat.
+  // Counts an on_tick error; returns the line to log, or nothing for a repeat of the last one.
   std::optional<std::string> fail(const base::Error& err);
+  // A successful on_tick: the next error is logged whatever it is.
+  void clearRepeat();
   bool overBudget() const;
+  // Publishes the buffer's ops, unless the hook that recorded them failed.
   void publish();
   void clearDrawing();
+  // Runs on_unload within budget (its error is ignored), closes the interpreter, clears the
+  // drawing.
   void close(base::Duration budget);
-
-  Host& host() { return host_; }
-
-  // lock
-  mutable std::mutex mu;
-  std::string name, Author, Version;
-  std::vector<std::string> DeclaredKeys;
-  plugin::Caps caps;
-  plugin::State state;
-  bool Enabled = false;
-  bool AllowKeys = false, AllowMouse = false, AllowOverride = false;
-  std::string err;
-  int Errors = 0;
-  int Timeouts = 0;
-  base::Duration lastTick{0};
-  int OpCount = 0;
-  std::vector<DrawOp> front;
-  std::vector<DrawOp> frontHUD;
-  std::optional<base::TimePoint> published;
-
-  // own lock; shared with the next instance on a reload
-  std::shared_ptr<settingsStore> settings;
-
-  // pass
-  lua_State* L = nullptr;
-  buffer buf;
-  DrawOp drawScratch;  // the op a drawing call fills before the buffer copies it
-  std::string lastErr;
-  int errRepeat = 0;
-  // The functions installed into L; the state's closures point at them, so they live until the
-  // state is closed.
-  std::vector<std::unique_ptr<ApiFn>> apiFns;
-
   // Closes the interpreter (if any) without running a hook.
   void closeState();
 
+  Host& host() const { return host_; }
+
+  // pass
+  lua_State* L = nullptr;
+  draw::buffer buf;
+  draw::DrawOp drawScratch;  // the op a drawing call fills before the buffer copies it
+
+  // Declarations and values; its own lock. Shared with the next instance on a reload.
+  std::shared_ptr<settingsStore> settings;
+
  private:
   Host& host_;
+  base::Clock& gameClock;
+  base::Clock& deadlineClock;
+
+  mutable std::mutex mu;
+  plugin::Status st;
+  plugin::Manifest man;
+  plugin::Caps caps;
+  std::vector<draw::DrawOp> front;
+  std::vector<draw::DrawOp> frontHUD;  // the HUD layer of a live renderer; nothing here fills it
+  std::optional<base::TimePoint> published;
+
+  // pass
+  std::string lastErr;
+  int errRepeat = 0;
 };
 
 }  // namespace skylark::plugin

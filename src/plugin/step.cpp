@@ -14,8 +14,9 @@ void Host::Step() {
 
 void Host::step() {
   refreshSnapshot();
-  clearTickClaim();
-  base::TimePoint start = clk->Now();
+  gate.clearTickClaim();
+  base::Clock& clock = deadlineClock();
+  base::TimePoint start = clock.Now();
   std::vector<PluginPtr> list = Plugins();
   std::size_t offset = passOffset++;
   const double tickSeconds = std::chrono::duration<double>(opt.Tick).count();
@@ -25,11 +26,9 @@ void Host::step() {
 
   for (std::size_t i = 0; i < list.size(); ++i) {
     Plugin& p = *list[(offset + i) % list.size()];
-    {
-      std::lock_guard<std::mutex> lock(p.mu);
-      if (p.state != StateOK || !p.Enabled || !p.L) continue;
-    }
-    base::Duration remaining = opt.Budget - (clk->Now() - start);
+    const bool runs = p.edit([](const Status& s) { return s.State == StateOK && s.Enabled; });
+    if (!runs || !p.L) continue;
+    base::Duration remaining = opt.Budget - (clock.Now() - start);
     if (remaining < minHookBudget) {
       skipped.push_back(p.File);
       continue;
@@ -47,18 +46,17 @@ void Host::step() {
              {p.File, p.Status().Errors});
       }
     } else {
-      p.lastErr.clear();
-      p.errRepeat = 0;
+      p.clearRepeat();
     }
     if (p.buf.overflow) {
       rateLog(p.ID + ":ops", "plugins: %s tried to draw more than %d things in one tick; the rest were dropped",
-              {p.File, maxOps});
+              {p.File, draw::maxOps});
     }
     if (p.buf.dropped > 0) {
       rateLog(p.ID + ":bad",
               "plugins: %s produced %d unusable draw values (not-a-number, infinite, or a polygon "
               "with fewer than 2 or more than %d points); they were skipped",
-              {p.File, p.buf.dropped, maxPolyPts});
+              {p.File, p.buf.dropped, draw::maxPolyPts});
     }
     p.publish();
     base::Duration took = p.LastTick();
@@ -75,7 +73,7 @@ void Host::step() {
             "rotates, so nothing is starved for long)",
             {opt.Budget, names});
   }
-  base::Duration passTime = clk->Now() - start;
+  base::Duration passTime = clock.Now() - start;
   if (passTime > opt.Tick && slowest) {
     const auto ms = std::chrono::milliseconds(1);
     rateLog("pass", "plugins: a pass took %s against a %s tick — %s used %s",
@@ -84,73 +82,14 @@ void Host::step() {
   }
 }
 
-void Host::clearTickClaim() {
-  std::unique_lock lock(mu);
-  tickKey.clear();
-  tickOwner.clear();
-}
-
 void Host::refreshSnapshot() {
-  auto s = std::make_shared<game::Snapshot>();
-  base::TimePoint now = clk->Now();
-  s->Uptime = now - started;
-  if (StateSource* g = opt.State) {
-    s->OK = g->OK();
-    s->AreaID = g->AreaID();
-    std::tie(s->Life, s->LifeOK) = g->Vitals("life");
-    std::tie(s->Mana, s->ManaOK) = g->Vitals("mana");
-    std::tie(s->Shield, s->ShieldOK) = g->Vitals("es");
-    StateSource::Pos pos = g->PlayerPos();
-    s->X = pos.x;
-    s->Y = pos.y;
-    s->PosOK = pos.ok;
-    std::tie(s->Entities, s->EntitiesOK) = g->Entities();
-    std::tie(s->Progress, s->ProgressOK) = g->Progress();
-    std::tie(s->Buffs, s->BuffsOK) = g->Buffs();
-    bool fresh = false;
-    if (!lastStats || now - *lastStats > statsInterval) {
-      lastStats = now;
-      auto [sheet, ok] = g->Stats();
-      if (ok) {
-        statsCache = sheet;
-        statsOK = true;
-        fresh = true;
-      }
-    }
-    s->Stats = statsCache;
-    s->StatsOK = statsOK;
-    s->Stats.Fresh = fresh;
-    std::tie(s->PanelOpen, s->PanelStateOK) = g->PanelOpen();
-    if (!lastFlasks || now - *lastFlasks > flaskInterval) {
-      lastFlasks = now;
-      auto [belt, err] = g->Flasks();
-      if (!err) flaskCache = std::move(belt);
-    }
-    s->Flasks = flaskCache;
-  }
-  s->Focused = opt.Focused ? opt.Focused() : false;
-  if (lastFocused && !s->Focused && opt.Input) {
+  snaps.refresh(opt, [this] {
+    if (!opt.Input) return;
     override_->abort("the game lost focus");
     opt.Input->ReleaseAll();
-    rateLog("focus-release", "plugins: game lost focus — every plugin-held key and button was released");
-  }
-  lastFocused = s->Focused;
-  s->MapOpen = opt.MapShown ? opt.MapShown() : false;
-  s->TacOpen = opt.TacShown ? opt.TacShown() : false;
-  if (s->AreaID != 0 && s->AreaID != lastArea) {
-    s->AreaChanged = lastArea != 0;
-    lastArea = s->AreaID;
-  }
-  if (opt.Landmarks) std::tie(s->Landmarks, s->LandmarksOK) = opt.Landmarks(s->X, s->Y, s->PosOK);
-  if (opt.Routes) {
-    Options::RoutesAnswer r = opt.Routes();
-    s->Routes = std::move(r.routes);
-    s->RoutesNote = std::move(r.note);
-    s->RoutesOK = r.ok;
-  }
-  std::unique_lock lock(snapMu);
-  snap = std::move(s);
-  // packMemo is emptied here once packs exist.
+    rateLog("focus-release",
+            "plugins: game lost focus — every plugin-held key and button was released");
+  });
 }
 
 }  // namespace skylark::plugin

@@ -21,7 +21,8 @@ class Snapshot : public HostFixture {
   base::FakeClock clock;
   scriptedGame game;
   Host& make(Options o = {}) {
-    o.Clock = &clock;
+    o.GameClock = &clock;
+    o.DeadlineClock = &clock;
     o.State = &game;
     return load(o);
   }
@@ -100,12 +101,12 @@ TEST_F(Snapshot, PluginsBeyondTheBudgetAreSkippedAndTheRotationMovesOn) {
   write("b.lua", "function on_tick() t.burn(47) log('b ran') end");
   Host& h = make();
   enableAll();
-  for (const PluginPtr& p : h.Plugins()) {
-    Register(p->L, *p, "t", {{"burn", [this](lua_State* L, Plugin&) {
-                                clock.Advance(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
-                                return 0;
-                              }}});
-  }
+  static const ApiReg burn[] = {{"burn", [](lua_State* L, Plugin& p) {
+                                    auto& clock = dynamic_cast<base::FakeClock&>(p.host().deadlineClock());
+                                    clock.Advance(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
+                                    return 0;
+                                  }}};
+  for (const PluginPtr& p : h.Plugins()) Register(p->L, *p, "t", burn);
   h.Step();
   clock.Advance(2s);
   h.Step();

@@ -2,6 +2,8 @@
 // The total experience at which each level begins, indexed by level 0 to 100.
 #pragma once
 
+#include "runner/namespaces.h"
+
 #include <array>
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runner/experience_table.h"
+#include "runner/fixtures.h"
 
 namespace larkbench {
 
@@ -100,6 +101,17 @@ std::pair<std::vector<game::Flask>, base::MaybeError> fakeState::Flasks() {
                         "as it would live")};
   }
   return {flasks, std::nullopt};
+}
+
+std::pair<std::vector<game::Entity>, bool> fakeState::Landmarks() {
+  auto [rows, ok] = Entities();
+  if (!ok) return {{}, false};
+  return {fixtureLandmarks(rows, x, y), true};
+}
+
+plugin::Options::RoutesAnswer fakeState::Routes() {
+  if (serveEntities && !f.notOk) return {fixtureRoutes(x, y), "", true};
+  return {{}, "waiting for entities", false};
 }
 
 }  // namespace larkbench

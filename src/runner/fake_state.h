@@ -3,6 +3,8 @@
 // any number of times per tick.
 #pragma once
 
+#include "runner/namespaces.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -12,9 +14,6 @@
 
 namespace larkbench {
 
-namespace game = skylark::game;
-namespace plugin = skylark::plugin;
-namespace base = skylark::base;
 
 inline constexpr std::uint64_t startAreaID = 41450;
 inline constexpr std::uint64_t portalAreaID = 45803;
@@ -31,12 +30,7 @@ class fakeState : public plugin::StateSource {
  public:
   explicit fakeState(const Flags& flags);
 
-  game::Vitals life, mana, shield;
-  bool shieldOK = false;
-  float x = 0, y = 0;
-  std::vector<game::Flask> flasks;
-  bool serveEntities = false;
-  std::int64_t tick = 0;  // 0 until the first tick
+  std::int64_t tick = 0;  // 0 until the first tick; set by the runner at the start of each
 
   bool OK() override;
   std::uint64_t AreaID() override;
@@ -49,9 +43,22 @@ class fakeState : public plugin::StateSource {
   std::pair<bool, bool> PanelOpen() override;
   std::pair<std::vector<game::Flask>, base::MaybeError> Flasks() override;
 
+  // The host's Landmarks callback: the fixture landmarks around the scripted position, or
+  // (none, false) while the entities are unreadable.
+  std::pair<std::vector<game::Entity>, bool> Landmarks();
+  // The host's Routes callback: the stub routes while the fixture serves entities.
+  plugin::Options::RoutesAnswer Routes();
+
  private:
   game::Vitals lifeAfterHits() const;
   const Flags& f;
+
+  // Filled once from the flags.
+  game::Vitals life, mana, shield;
+  bool shieldOK = false;
+  float x = 0, y = 0;  // the scripted position, narrowed to 32 bits
+  std::vector<game::Flask> flasks;
+  bool serveEntities = false;
 };
 
 }  // namespace larkbench

@@ -2,32 +2,32 @@
 
 #include "base/format.h"
 #include "base/quote.h"
+#include "base/text.h"
 
 namespace larkbench {
 
-std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, double at) {
+std::vector<events::Event> feedHistorian(events::Historian& h, fakeState& src, double at) {
   auto [rows, ok] = src.Entities();
   // The zone is the scripted area id: the portal makes it unreadable (0) for two ticks.
   std::uint64_t zone = src.AreaID();
-  std::vector<plugin::Event> out = h.ObserveEntities(rows, ok, zone, at);
+  std::vector<events::Event> out = h.ObserveEntities(rows, ok, zone, at);
   auto [life, lifeOK] = src.Vitals("life");
   auto [es, esOK] = src.Vitals("es");
-  std::vector<plugin::Event> second =
+  std::vector<events::Event> second =
       h.ObserveVitals(life.Current, life.Max, es.Current, es.Max, lifeOK, at);
   out.insert(out.end(), second.begin(), second.end());
   return out;
 }
 
-std::string eventLabel(const plugin::Event& ev) {
+std::string eventLabel(const events::Event& ev) {
   if (!ev.Name.empty()) return ev.Name;
-  auto slash = ev.Path.find_last_of('/');
-  return slash == std::string::npos ? ev.Path : ev.Path.substr(slash + 1);
+  return std::string(base::AfterLast(ev.Path, '/'));
 }
 
-std::string describeEvents(const std::vector<plugin::Event>& evs) {
+std::string describeEvents(const std::vector<events::Event>& evs) {
   std::string out;
   for (std::size_t i = 0; i < evs.size(); ++i) {
-    const plugin::Event& ev = evs[i];
+    const events::Event& ev = evs[i];
     if (i) out += ", ";
     std::string label = eventLabel(ev);
     if (ev.Kind == "cast") {

@@ -2,20 +2,22 @@
 // and prints the events it produced.
 #pragma once
 
+#include "runner/namespaces.h"
+
 #include <string>
 #include <vector>
 
-#include "plugin/events.h"
+#include "events/historian.h"
 #include "runner/fake_state.h"
 
 namespace larkbench {
 
 // Feeds h from src at time at (seconds); returns the events produced, monster and zone events
 // first, then the player's.
-std::vector<plugin::Event> feedHistorian(plugin::Historian& h, fakeState& src, double at);
+std::vector<events::Event> feedHistorian(events::Historian& h, fakeState& src, double at);
 // One line of text for a list of events.
-std::string describeEvents(const std::vector<plugin::Event>& evs);
+std::string describeEvents(const std::vector<events::Event>& evs);
 // The short name of an event's monster.
-std::string eventLabel(const plugin::Event& ev);
+std::string eventLabel(const events::Event& ev);
 
 }  // namespace larkbench

@@ -1,6 +1,8 @@
 // The scripted game's landmark and route fixtures, built around the scripted player position.
 #pragma once
 
+#include "runner/namespaces.h"
+
 #include <vector>
 
 #include "game/records.h"

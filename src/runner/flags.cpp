@@ -1,6 +1,10 @@
 // The flag table, the parser and the usage listing of the larkbench command line.
 #include "runner/flags.h"
 
+#include "base/path.h"
+#include "base/quote.h"
+#include "base/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -259,90 +263,11 @@ const char* setValue(const FlagDef& def, const std::string& text, Flags& out) {
   return err;
 }
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one.
-std::size_t utf8Length(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  unsigned char c = b(0);
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-// The text in double quotes, with backslash escapes for the quote, the backslash, control
-// characters, DEL and bytes that are not valid UTF-8.
-std::string quote(std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
-  std::string q = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      if (std::size_t n = utf8Length(s.substr(i))) {
-        q.append(s.substr(i, n));
-        i += n;
-        continue;
-      }
-    }
-    switch (c) {
-      case '"': q += "\\\""; break;
-      case '\\': q += "\\\\"; break;
-      case '\a': q += "\\a"; break;
-      case '\b': q += "\\b"; break;
-      case '\f': q += "\\f"; break;
-      case '\n': q += "\\n"; break;
-      case '\r': q += "\\r"; break;
-      case '\t': q += "\\t"; break;
-      case '\v': q += "\\v"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          q += "\\x";
-          q += hex[c >> 4];
-          q += hex[c & 0xF];
-        } else {
-          q += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  q += '"';
-  return q;
-}
-
 const FlagDef* lookup(std::string_view name) {
   for (const FlagDef& def : flagDefs()) {
     if (name == def.name) return &def;
   }
   return nullptr;
-}
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// The last element of a slash-separated path; trailing slashes do not count.
-std::string lastElement(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return "/";
-  auto slash = path.rfind('/');
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  return std::string(path);
 }
 
 }  // namespace
@@ -423,7 +348,7 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
       if (value) {
         auto b = parseBool(*value);
         if (!b) {
-          return fail("invalid boolean value " + quote(*value) + " for -" + std::string(name) +
+          return fail("invalid boolean value " + base::Quote(*value) + " for -" + std::string(name) +
                       ": " + kParseError);
         }
         on = *b;
@@ -436,7 +361,7 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
       value = args[i++];
     }
     if (const char* why = setValue(*def, *value, out)) {
-      return fail("invalid value " + quote(*value) + " for flag -" + std::string(name) + ": " +
+      return fail("invalid value " + base::Quote(*value) + " for flag -" + std::string(name) + ": " +
                   why);
     }
   }
@@ -465,7 +390,7 @@ std::string UsageText() {
     std::string dflt = DefaultText(*def);
     bool isString = std::holds_alternative<std::string Flags::*>(def->field);
     if (isString) {
-      if (!dflt.empty()) text += " (default " + quote(dflt) + ")";
+      if (!dflt.empty()) text += " (default " + base::Quote(dflt) + ")";
     } else if (dflt != "0" && dflt != "false") {
       text += " (default " + dflt + ")";
     }
@@ -491,7 +416,7 @@ SplitArgs splitPath(const std::vector<std::string>& args) {
 std::set<std::string> parseWith(const std::string& with, const std::string& targetFile) {
   std::set<std::string> wanted;
   for (const std::string& piece : splitList(with)) {
-    std::string name = lastElement(piece);
+    std::string name = base::LastElement(piece);
     if (name != targetFile) wanted.insert(std::move(name));
   }
   return wanted;
@@ -502,7 +427,7 @@ std::vector<std::string> splitList(const std::string& list) {
   std::string_view rest = list;
   while (true) {
     auto comma = rest.find(',');
-    std::string_view piece = trim(rest.substr(0, comma));
+    std::string_view piece = base::TrimSpace(rest.substr(0, comma));
     if (!piece.empty()) pieces.emplace_back(piece);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);

@@ -24,6 +24,8 @@
 // TEXT is quoted with backslash escapes for '"', '\\', control characters and invalid UTF-8.
 #pragma once
 
+#include "runner/namespaces.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>

@@ -1,6 +1,8 @@
-// The runner's two streams. Standard output goes through one buffer, flushed before anything is
+// The runner's two streams. Standard output goes through one draw::buffer, flushed before anything is
 // written to the error stream and at exit, so the two streams interleave in the order written.
 #pragma once
+
+#include "runner/namespaces.h"
 
 #include <string>
 #include <string_view>

@@ -2,27 +2,6 @@
 
 #include "base/format.h"
 
-namespace skylark::plugin {
-
-void SyntheticLedger::NoteKey(const std::string& name) {
-  std::lock_guard<std::mutex> lock(mu);
-  keys[name] = std::chrono::steady_clock::now();
-}
-
-void SyntheticLedger::NoteButton(const std::string& name) {
-  std::lock_guard<std::mutex> lock(mu);
-  buttons[name] = std::chrono::steady_clock::now();
-}
-
-void SyntheticLedger::NotePointer(int x, int y) {
-  std::lock_guard<std::mutex> lock(mu);
-  ptrX = x;
-  ptrY = y;
-  ptrUntil = std::chrono::steady_clock::now() + syntheticWindow;
-}
-
-}  // namespace skylark::plugin
-
 namespace larkbench {
 
 using base::Sprintf;

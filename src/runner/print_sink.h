@@ -5,45 +5,20 @@
 // scripted.
 #pragma once
 
-#include <chrono>
+#include "runner/namespaces.h"
+
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "plugin/ledger.h"
 #include "plugin/options.h"
 #include "runner/output.h"
 
-namespace skylark::plugin {
-
-// How long after the overlay produced input the live keyboard reader treats matching input as
-// its own, and how near the pointer must stay to a synthetic position to count as synthetic.
-inline constexpr std::chrono::milliseconds syntheticWindow{150};
-inline constexpr int syntheticPtrRadius = 8;
-
-// The host-side record of input the overlay itself produced.
-class SyntheticLedger {
- public:
-  void NoteKey(const std::string& name);
-  void NoteButton(const std::string& name);
-  void NotePointer(int x, int y);
-
- private:
-  std::mutex mu;
-  std::map<std::string, std::chrono::steady_clock::time_point> keys;
-  std::map<std::string, std::chrono::steady_clock::time_point> buttons;
-  std::chrono::steady_clock::time_point ptrUntil{};
-  int ptrX = 0, ptrY = 0;
-};
-
-}  // namespace skylark::plugin
-
 namespace larkbench {
 
-namespace plugin = skylark::plugin;
-namespace base = skylark::base;
 
 class printSink : public plugin::InputSink {
  public:

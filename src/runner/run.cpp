@@ -1,13 +1,13 @@
 #include "runner/run.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <set>
 
 #include "base/clock.h"
 #include "base/format.h"
-#include "plugin/events.h"
+#include "base/path.h"
+#include "events/historian.h"
 #include "plugin/host.h"
 #include "runner/describe.h"
 #include "runner/fake_state.h"
@@ -29,21 +29,6 @@ inline constexpr int screenW = 2560, screenH = 1600;
 inline constexpr double entityRadius = 3000;
 inline constexpr auto realTick = std::chrono::milliseconds(50);
 
-std::string lastElement(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path without its last element, in its shortest equivalent form; "." for a bare name.
-std::string folderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  std::string dir = std::filesystem::path(path.substr(0, slash)).lexically_normal().string();
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir.empty() ? "." : dir;
-}
-
 std::string joined(const std::vector<std::string>& items, const char* sep) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
@@ -52,7 +37,7 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
 
 // Fills the host's options from the flags, the scripted game and the runner's fakes.
 plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& game,
-                            printSink& sink, fakeKeys& keys, plugin::Historian& historian,
+                            printSink& sink, fakeKeys& keys, events::Historian& historian,
                             const std::shared_ptr<const skylark::game::Terrain>& grid,
                             Output& out) {
   const bool live = !f.notOk;
@@ -104,16 +89,9 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
     if (!tacLive) return {0, false};
     return {10, true};
   };
-  o.Landmarks = [&game](float, float, bool) -> std::pair<std::vector<skylark::game::Entity>, bool> {
-    auto [rows, ok] = game.Entities();
-    if (!ok) return {{}, false};
-    return {fixtureLandmarks(rows, game.x, game.y), true};
-  };
-  o.Routes = [&game, live]() -> plugin::Options::RoutesAnswer {
-    if (game.serveEntities && live) return {fixtureRoutes(game.x, game.y), "", true};
-    return {{}, "waiting for entities", false};
-  };
-  o.Events = [&historian, entLive]() -> std::pair<plugin::EventsSnapshot, bool> {
+  o.Landmarks = [&game](float, float, bool) { return game.Landmarks(); };
+  o.Routes = [&game] { return game.Routes(); };
+  o.Events = [&historian, entLive]() -> std::pair<events::EventsSnapshot, bool> {
     return {historian.Snapshot(), entLive};
   };
   return o;
@@ -143,8 +121,8 @@ int Run(const std::vector<std::string>& args, Output& out) {
     return 2;
   }
   const std::string target = *split.target;
-  const std::string dir = folderOf(target);
-  const std::string targetFile = lastElement(target);
+  const std::string dir = base::FolderOf(target);
+  const std::string targetFile = base::LastElement(target);
 
   fakeState game(f);
 
@@ -162,12 +140,12 @@ int Run(const std::vector<std::string>& args, Output& out) {
     }
   }
 
-  plugin::SyntheticLedger ledger;
+  base::Clock& clock = base::RealClock();
+  plugin::SyntheticLedger ledger(clock);
   printSink sink(out, ledger);
   fakeKeys keys(splitList(f.heldKeys), splitList(f.pressedKeys), splitList(f.mouseButtons),
                 f.idleMs, f.mouseX, f.mouseY);
-  plugin::Historian historian;
-  base::Clock& clock = base::RealClock();
+  events::Historian historian;
   const base::TimePoint startTime = clock.Now();
 
   std::unique_ptr<Host> host =
@@ -178,8 +156,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
     if (f.notOk) {
       out.Out("· landmarks and routes: UNKNOWN (--not-ok), as they are while the game is unreadable\n");
     } else {
-      auto [rows, ok] = game.Entities();
-      std::size_t n = fixtureLandmarks(rows, game.x, game.y).size();
+      std::size_t n = game.Landmarks().first.size();
       out.Out(Sprintf("· landmarks: %d fixture rows + 2 map-layout rows (approximate)\n", n - 2));
       out.Out("· routes: 2 stub routes\n");
     }
@@ -275,14 +252,14 @@ int Run(const std::vector<std::string>& args, Output& out) {
     if (realtime && i > 1) clock.Sleep(realTick);
     game.tick = i;
     double at = std::chrono::duration<double>(clock.Now() - startTime).count();
-    std::vector<plugin::Event> evs = feedHistorian(historian, game, at);
+    std::vector<events::Event> evs = feedHistorian(historian, game, at);
     host->Step();
     host->OverrideFrame();
-    std::vector<plugin::DrawOp> ops = targetPlugin->Ops();
+    std::vector<draw::DrawOp> ops = targetPlugin->Ops();
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(targetPlugin->LastTick());
     out.Out(Sprintf("tick %d (%.2fms, %d draw call(s))\n", i,
                     static_cast<double>(micros.count()) / 1000, ops.size()));
-    for (const plugin::DrawOp& op : ops) {
+    for (const draw::DrawOp& op : ops) {
       out.Out("  ");
       out.Out(describe(op));
       out.Out("\n");
@@ -322,7 +299,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
   } else {
     out.Out("override: never used (--allow-override not set, so any attempts were refused)\n");
   }
-  plugin::EventsSnapshot snap = historian.Snapshot();
+  events::EventsSnapshot snap = historian.Snapshot();
   out.Out(Sprintf("events: kills %d, casts %d, damage %d\n", snap.Tally.Kills, snap.Tally.Casts,
                   snap.Tally.DamageTaken));
   host->Close();

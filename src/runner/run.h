@@ -2,6 +2,8 @@
 // target's folder, select and grant, tick, summarise, close. Returns the exit status.
 #pragma once
 
+#include "runner/namespaces.h"
+
 #include <string>
 #include <vector>
 

@@ -12,11 +12,11 @@
 
 #include <lua.hpp>
 
-namespace skylark::plugin {
+namespace skylark::sandbox {
 
 // Replaces find, match, gmatch and gsub in the state's string table (raw sets, so string
 // methods use them too). For states made by newLState: the functions read their deadline from
 // the state's context.
 void installPatternFunctions(lua_State* L);
 
-}  // namespace skylark::plugin
+}  // namespace skylark::sandbox

@@ -23,16 +23,16 @@
 // time-out once it has passed. Lua errors unwind through all of this, so nothing here owns a
 // resource across a call that can raise; results are built in luaL_Buffers, whose memory the
 // state's allocator counts.
-#include "plugin/lua_patterns.h"
+#include "sandbox/lua_patterns.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/sandbox.h"
+#include "sandbox/sandbox.h"
 
-namespace skylark::plugin {
+namespace skylark::sandbox {
 namespace {
 
 constexpr int maxCaptures = 32;     // as LUA_MAXCAPTURES
@@ -606,4 +606,4 @@ void installPatternFunctions(lua_State* L) {
   lua_pop(L, 1);
 }
 
-}  // namespace skylark::plugin
+}  // namespace skylark::sandbox

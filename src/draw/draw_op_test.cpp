@@ -1,4 +1,4 @@
-#include "plugin/draw_op.h"
+#include "draw/draw_op.h"
 
 #include <cmath>
 #include <functional>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace skylark::plugin {
+namespace skylark::draw {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -15,7 +15,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 DrawOp lineOp() {
   DrawOp op;
-  op.Kind = KindLine;
+  op.Kind = Kind::Line;
   op.X2 = 100;
   op.Y2 = 50;
   op.Thick = 2;
@@ -25,7 +25,7 @@ DrawOp lineOp() {
 
 DrawOp polyOp(std::size_t numbers) {
   DrawOp op;
-  op.Kind = KindPoly;
+  op.Kind = Kind::Poly;
   op.Thick = 1;
   for (std::size_t i = 0; i < numbers; ++i) op.Pts.push_back(static_cast<double>(i));
   return op;
@@ -58,7 +58,7 @@ TEST(DrawOpClean, RefusesUnusableValues) {
       {"poly of 1026 numbers", [](DrawOp& o) { o = polyOp(1026); }},
       {"poly of 1 point", [](DrawOp& o) { o = polyOp(2); }},
       {"poly without points", [](DrawOp& o) { o = polyOp(0); }},
-      {"filled poly without points", [](DrawOp& o) { o = polyOp(0); o.Kind = KindPolyFilled; }},
+      {"filled poly without points", [](DrawOp& o) { o = polyOp(0); o.Kind = Kind::PolyFilled; }},
       {"poly point NaN", [](DrawOp& o) { o = polyOp(6); o.Pts[5] = nan; }},
       // A point list on any kind is checked like a polygon's.
       {"line with 3 numbers", [](DrawOp& o) { o.Pts = {1, 2, 3}; }},
@@ -129,14 +129,14 @@ TEST(DrawOpClean, ClampsUsableValues) {
        }},
       {"colour, plate, corner, kind and space unchecked",
        [](DrawOp& o) {
-         o.Kind = 200;
-         o.Space = 9;
+         o.Kind = static_cast<Kind>(200);
+         o.Space = static_cast<Space>(9);
          o.Plate = 0xDEADBEEF;
          o.Corner = std::string(300, 'k');
        },
        [](const DrawOp& o) {
-         EXPECT_EQ(o.Kind, 200);
-         EXPECT_EQ(o.Space, 9);
+         EXPECT_EQ(static_cast<int>(o.Kind), 200);
+         EXPECT_EQ(static_cast<int>(o.Space), 9);
          EXPECT_EQ(o.Plate, 0xDEADBEEFu);
          EXPECT_EQ(o.Corner.size(), 300u);
        }},
@@ -239,7 +239,7 @@ TEST(Buffer, ResetClearsTheTickAndKeepsStorage) {
 TEST(Buffer, SameOpsEachTickReuseTheirStorage) {
   buffer b;
   DrawOp text;
-  text.Kind = KindText;
+  text.Kind = Kind::Text;
   text.Text = std::string(300, 't');
   const DrawOp poly = polyOp(200);
 
@@ -269,9 +269,9 @@ TEST(Buffer, ZeroOpClearsEveryFieldAndKeepsStorage) {
   op.Align = "center";
   op.Pts = {1, 2, 3, 4};
   const char* textBytes = op.Text.data();
-  zeroOp(op, KindCircle, Tac);
-  EXPECT_EQ(op.Kind, KindCircle);
-  EXPECT_EQ(op.Space, Tac);
+  zeroOp(op, Kind::Circle, Space::Tac);
+  EXPECT_EQ(op.Kind, Kind::Circle);
+  EXPECT_EQ(op.Space, Space::Tac);
   for (double v : {op.X, op.Y, op.X2, op.Y2, op.Z, op.Z2, op.W, op.H, op.R, op.Thick, op.Round,
                    op.Size, op.Pad, op.Dash}) {
     EXPECT_EQ(v, 0);
@@ -284,4 +284,4 @@ TEST(Buffer, ZeroOpClearsEveryFieldAndKeepsStorage) {
 }
 
 }  // namespace
-}  // namespace skylark::plugin
+}  // namespace skylark::draw

@@ -1,9 +1,9 @@
-#include "plugin/draw_op.h"
+#include "draw/draw_op.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace skylark::plugin {
+namespace skylark::draw {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool DrawOp::Clean() {
   if (R < 0) R = 0;
   if (Thick < 0) Thick = 0;
   if (Text.size() > maxTextLen) Text.resize(maxTextLen);  // a byte cut; storage is kept
-  if (Kind == KindPoly || Kind == KindPolyFilled || !Pts.empty()) {
+  if (Kind == draw::Kind::Poly || Kind == draw::Kind::PolyFilled || !Pts.empty()) {
     const std::size_t n = Pts.size();
     if (n % 2 != 0 || n < 4 || n > static_cast<std::size_t>(2 * maxPolyPts)) return false;
     for (double& p : Pts) {
@@ -43,7 +43,7 @@ bool DrawOp::Clean() {
   return true;
 }
 
-void zeroOp(DrawOp& op, std::uint8_t kind, std::uint8_t space) {
+void zeroOp(DrawOp& op, draw::Kind kind, draw::Space space) {
   op.Kind = kind;
   op.Space = space;
   op.X = op.Y = op.X2 = op.Y2 = op.Z = op.Z2 = op.W = op.H = 0;
@@ -87,4 +87,4 @@ void buffer::reset() {
   hudPad = -1;
 }
 
-}  // namespace skylark::plugin
+}  // namespace skylark::draw

@@ -1,6 +1,6 @@
-#include "plugin/events.h"
+#include "events/historian.h"
 
-namespace skylark::plugin {
+namespace skylark::events {
 
 // Observation is not built yet: the historian records nothing, so every reader sees an empty
 // history and zero tallies.
@@ -23,4 +23,4 @@ EventsSnapshot Historian::Snapshot() {
   return s;
 }
 
-}  // namespace skylark::plugin
+}  // namespace skylark::events

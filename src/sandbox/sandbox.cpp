@@ -1,4 +1,4 @@
-#include "plugin/sandbox.h"
+#include "sandbox/sandbox.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "base/format.h"
-#include "plugin/lua_patterns.h"
+#include "sandbox/lua_patterns.h"
 
-namespace skylark::plugin {
+namespace skylark::sandbox {
 
 const std::map<std::string, std::string>& strippedBase() {
   static const std::map<std::string, std::string> t = {
@@ -245,17 +245,20 @@ void closeLState(lua_State* L) {
   delete ctx;
 }
 
+std::string textForm(lua_State* L, int idx) {
+  int t = lua_type(L, idx);
+  if (t != LUA_TSTRING && t != LUA_TNUMBER) return {};
+  size_t len = 0;
+  lua_pushvalue(L, idx);  // lua_tolstring converts numbers in place: work on a copy
+  const char* s = lua_tolstring(L, -1, &len);
+  std::string out(s, len);
+  lua_pop(L, 1);
+  return out;
+}
+
 std::string errorText(lua_State* L, int idx) {
   int t = lua_type(L, idx);
-  if (t == LUA_TSTRING || t == LUA_TNUMBER) {
-    // lua_tolstring converts a number in place; work on a copy.
-    lua_pushvalue(L, idx);
-    size_t len = 0;
-    const char* s = lua_tolstring(L, -1, &len);
-    std::string out(s, len);
-    lua_pop(L, 1);
-    return out;
-  }
+  if (t == LUA_TSTRING || t == LUA_TNUMBER) return textForm(L, idx);
   return std::string("(error object is a ") + lua_typename(L, t) + " value)";
 }
 
@@ -292,4 +295,4 @@ callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
   return r;
 }
 
-}  // namespace skylark::plugin
+}  // namespace skylark::sandbox

@@ -1,4 +1,4 @@
-#include "plugin/colour.h"
+#include "draw/colour.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "base/format.h"
 
-namespace skylark::plugin {
+namespace skylark::draw {
 
 namespace {
 
@@ -115,47 +115,4 @@ std::pair<std::uint32_t, base::MaybeError> ParseColour(std::string_view text) {
   return {value, std::nullopt};
 }
 
-std::uint32_t optColour(lua_State* L, int pos) {
-  switch (lua_type(L, pos)) {
-    case LUA_TNONE:
-    case LUA_TNIL:
-      return white;
-    case LUA_TNUMBER: {
-      const double d = lua_tonumber(L, pos);
-      // Only numbers whose integer part fits a signed 64-bit integer have a colour; the bounds
-      // are -2^63 (included) and 2^63 (excluded), and NaN fails both comparisons.
-      if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
-      return static_cast<std::uint32_t>(static_cast<std::int64_t>(d));
-    }
-    case LUA_TSTRING:
-      break;
-    default:
-      return white;  // read as empty text
-  }
-
-  bool failed = false;
-  std::uint32_t colour = 0;
-  {
-    std::size_t len = 0;
-    const char* s = lua_tolstring(L, pos, &len);
-    auto [value, err] = ParseColour(std::string_view(s, len));
-    if (err) {
-      // The message goes onto the stack here, so that nothing with a destructor is alive when
-      // the error is raised below.
-      luaL_where(L, 1);
-      lua_pushlstring(L, err->msg.data(), err->msg.size());
-      lua_concat(L, 2);
-      failed = true;
-    }
-    colour = value;
-  }
-  if (failed) lua_error(L);
-  return colour;
-}
-
-std::uint32_t optPlate(lua_State* L, int pos) {
-  if (lua_isnoneornil(L, pos)) return 0;
-  return optColour(L, pos);
-}
-
-}  // namespace skylark::plugin
+}  // namespace skylark::draw

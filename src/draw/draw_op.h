@@ -8,26 +8,27 @@
 #include <string>
 #include <vector>
 
-namespace skylark::plugin {
+namespace skylark::draw {
 
-// What to draw.
-enum Kind : std::uint8_t {
-  KindText = 0,
-  KindLine = 1,
-  KindRect = 2,
-  KindRectFilled = 3,
-  KindCircle = 4,
-  KindCircleFilled = 5,
-  KindHUDLine = 6,
-  KindGroundCircle = 7,
-  KindGroundCircleFilled = 8,
-  KindArrow = 9,
-  KindPoly = 10,
-  KindPolyFilled = 11,
+// What to draw. A DrawOp carries its kind as a byte; a value beyond the last kind is kept as it
+// is (a renderer ignores it and the runner prints its number).
+enum class Kind : std::uint8_t {
+  Text = 0,
+  Line = 1,
+  Rect = 2,
+  RectFilled = 3,
+  Circle = 4,
+  CircleFilled = 5,
+  HUDLine = 6,
+  GroundCircle = 7,
+  GroundCircleFilled = 8,
+  Arrow = 9,
+  Poly = 10,
+  PolyFilled = 11,
 };
 
-// The coordinate space of an op.
-enum Space : std::uint8_t {
+// The coordinate space of an op; a value beyond the last is kept as it is, like Kind.
+enum class Space : std::uint8_t {
   Screen = 0,  // overlay pixels
   World = 1,   // world coordinates on the in-game map
   Cam = 2,     // world coordinates with height, through the game camera
@@ -51,8 +52,8 @@ inline constexpr std::chrono::seconds MaxDrawAge{1};
 
 // One recorded drawing call. Fields a kind does not use stay zero (empty).
 struct DrawOp {
-  std::uint8_t Kind = 0;
-  std::uint8_t Space = 0;
+  draw::Kind Kind = draw::Kind::Text;
+  draw::Space Space = draw::Space::Screen;
   double X = 0, Y = 0;    // first point
   double X2 = 0, Y2 = 0;  // end point; rectangle size; camera pixel offset
   double Z = 0, Z2 = 0;   // camera heights
@@ -100,6 +101,6 @@ struct buffer {
 };
 
 // Makes op an all-zero op of the given kind and space, keeping its string and list storage.
-void zeroOp(DrawOp& op, std::uint8_t kind, std::uint8_t space);
+void zeroOp(DrawOp& op, draw::Kind kind, draw::Space space);
 
-}  // namespace skylark::plugin
+}  // namespace skylark::draw

@@ -1,13 +1,13 @@
-#include "plugin/lua_patterns.h"
+#include "sandbox/lua_patterns.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "plugin/sandbox.h"
+#include "sandbox/sandbox.h"
 
-namespace skylark::plugin {
+namespace skylark::sandbox {
 namespace {
 
 using namespace std::chrono_literals;
@@ -322,4 +322,4 @@ TEST_F(PatternFunctions, WhatGsubBuildsCountsAgainstTheStatesMemory) {
 }
 
 }  // namespace
-}  // namespace skylark::plugin
+}  // namespace skylark::sandbox

@@ -14,7 +14,7 @@
 
 #include "game/records.h"
 
-namespace skylark::plugin {
+namespace skylark::events {
 
 inline constexpr int eventRingCap = 512;
 inline constexpr int seriesLen = 60;
@@ -87,4 +87,4 @@ class Historian {
   struct Tally tally;
 };
 
-}  // namespace skylark::plugin
+}  // namespace skylark::events

@@ -19,7 +19,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 
-namespace skylark::plugin {
+namespace skylark::sandbox {
 
 // The largest string string.rep may build.
 inline constexpr long long maxRepBytes = 1048576;
@@ -75,8 +75,12 @@ struct callResult {
 // memory error the state is fully collected.
 callResult protectedCall(lua_State* L, int nargs, base::Duration budget);
 
+// The text form of the value at idx: a string unchanged, a number in the interpreter's
+// number-to-text form, empty for anything else. Never runs a metamethod.
+std::string textForm(lua_State* L, int idx);
+
 // The text of the error value on top of the stack (its string or number form), or a description
 // of its type; never runs a metamethod.
 std::string errorText(lua_State* L, int idx);
 
-}  // namespace skylark::plugin
+}  // namespace skylark::sandbox

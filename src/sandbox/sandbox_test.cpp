@@ -1,11 +1,11 @@
-#include "plugin/sandbox.h"
+#include "sandbox/sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-namespace skylark::plugin {
+namespace skylark::sandbox {
 namespace {
 
 using namespace std::chrono_literals;
@@ -131,4 +131,4 @@ TEST_F(Sandbox, MemoryBeyondTheLimitIsANotEnoughMemoryErrorAndIsCollectedAfter) 
 }
 
 }  // namespace
-}  // namespace skylark::plugin
+}  // namespace skylark::sandbox

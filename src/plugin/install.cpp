@@ -1,0 +1,29 @@
+#include "plugin/install.h"
+
+#include <lua.hpp>
+
+#include "plugin/api.h"
+#include "plugin/api_camera.h"
+#include "plugin/api_draw.h"
+#include "plugin/plugin.h"
+
+namespace skylark::plugin {
+
+namespace {
+
+using Installer = void (*)(lua_State* L, Plugin& p);
+
+// Each installer sets one or more globals of the API.
+constexpr Installer installOrder[] = {
+    installDraw,    // draw, map, tac, screen, hud
+    installCamera,  // camera
+    installCore,    // log, print, now
+};
+
+}  // namespace
+
+void install(Plugin& p) {
+  for (Installer i : installOrder) i(p.L, p);
+}
+
+}  // namespace skylark::plugin

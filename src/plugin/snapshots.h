@@ -1,0 +1,55 @@
+// The game copy served to plugins. Once per tick pass refresh builds a new Snapshot from the
+// game source and the embedder's callbacks, keeping what lives across passes: the character
+// sheet read at most every 2 s, the belt read at most every 500 ms (a failed read keeps the last
+// good one), the last non-zero area id and the focus of the previous pass. Readers take the
+// current snapshot as a whole; it is replaced as a whole, so a reader never sees a mixture.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
+
+#include "base/clock.h"
+#include "game/records.h"
+#include "game/snapshot.h"
+#include "plugin/options.h"
+
+namespace skylark::plugin {
+
+inline constexpr std::chrono::seconds statsInterval{2};
+inline constexpr std::chrono::milliseconds flaskInterval{500};
+
+class snapshots {
+ public:
+  // Uptime counts from now on gameClock.
+  explicit snapshots(base::Clock& gameClock);
+
+  // Builds the next snapshot from opt's game and callbacks and makes it current. focusLost is
+  // called, before the snapshot is complete, when the previous refresh saw focus and this one
+  // does not.
+  void refresh(const Options& opt, const std::function<void()>& focusLost);
+  // The current snapshot; all-empty before the first refresh.
+  std::shared_ptr<const game::Snapshot> current() const;
+
+ private:
+  base::Clock& clock;
+  base::TimePoint started;
+
+  mutable std::shared_mutex mu;
+  std::shared_ptr<const game::Snapshot> snap;
+
+  // Touched only by refresh, which runs in the tick pass.
+  std::uint64_t lastArea = 0;
+  std::optional<base::TimePoint> lastFlasks;
+  std::optional<base::TimePoint> lastStats;
+  game::PlayerStats statsCache;
+  bool statsOK = false;
+  std::vector<game::Flask> flaskCache;
+  bool lastFocused = false;
+};
+
+}  // namespace skylark::plugin
