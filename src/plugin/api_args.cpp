@@ -34,24 +34,11 @@ std::uint32_t optColour(lua_State* L, int pos) {
       return white;  // read as empty text
   }
 
-  bool failed = false;
-  std::uint32_t colour = 0;
-  {
-    std::size_t len = 0;
-    const char* s = lua_tolstring(L, pos, &len);
-    auto [value, err] = draw::ParseColour(std::string_view(s, len));
-    if (err) {
-      // The message goes onto the stack here, so that nothing with a destructor is alive when
-      // the error is raised below.
-      luaL_where(L, 1);
-      lua_pushlstring(L, err->msg.data(), err->msg.size());
-      lua_concat(L, 2);
-      failed = true;
-    }
-    colour = value;
-  }
-  if (failed) lua_error(L);
-  return colour;
+  std::size_t len = 0;
+  const char* s = lua_tolstring(L, pos, &len);
+  auto [value, err] = draw::ParseColour(std::string_view(s, len));
+  if (err) luaL_error(L, "%s", err->msg.c_str());
+  return value;
 }
 
 std::uint32_t optPlate(lua_State* L, int pos) {

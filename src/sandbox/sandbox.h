@@ -8,6 +8,14 @@
 // a refused allocation is an ordinary "not enough memory" error of the running call. Calls into
 // the state run under a deadline: once it passes, the interpreter raises on every instruction
 // until the call has unwound, so no pcall inside the plugin can swallow the time-out.
+//
+// Raising a Lua error from host code. LuaJIT raises its errors with the platform's C++ unwinder,
+// so a host function may raise (luaL_error, luaL_argerror, lua_error, or any API call that can
+// raise, such as luaL_checknumber or an allocation) while C++ objects with destructors are alive
+// in its frames: their destructors run as the error unwinds, nothing leaks. Two rules go with
+// that: never raise from inside a catch block (turn the exception into a value, leave the block,
+// then raise), and never catch (...) in code that runs under the interpreter, because a Lua error
+// is a foreign exception that such a handler would swallow.
 #pragma once
 
 #include <lua.hpp>

@@ -40,7 +40,15 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 for name in "${names[@]}"; do
   dir="$cases/$name"
-  [ -f "$dir/args" ] || continue
+  if [ ! -f "$dir/args" ]; then
+    # Folders without an args file are shared fixtures when the whole folder is walked; a name
+    # asked for by hand must be a case.
+    if [ $# -gt 0 ]; then
+      echo "FAIL $name (no such case: $dir/args is missing)"
+      fail=$((fail + 1))
+    fi
+    continue
+  fi
   mapfile -t args <"$dir/args"
   (cd "$dir" && "$bin" "${args[@]}" >"$tmp/out" 2>"$tmp/err" </dev/null)
   status=$?
