@@ -5,33 +5,27 @@
 
 #include "base/format.h"
 #include "plugin/host.h"
+#include "plugin/limits.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
 
 namespace {
 
-// The guard: every API function is called through here. A C++ exception from host code is
-// stopped and turned into a plain Lua error, raised only after the catch block has closed so
-// that the interpreter's unwinding never crosses an active handler. Lua's own errors are not
-// std::exceptions and pass through untouched.
-int guard(lua_State* L) {
+// The guard: every API function is called through the sandbox's guard, which checks the
+// running call's deadline on entry and turns a C++ exception from host code into a plain Lua
+// error.
+int callApi(lua_State* L, void* reg) {
   auto* p = static_cast<Plugin*>(lua_touserdata(L, lua_upvalueindex(1)));
-  auto* reg = static_cast<const ApiReg*>(lua_touserdata(L, lua_upvalueindex(2)));
-  std::string fault;
-  try {
-    return reg->fn(L, *p);
-  } catch (const std::exception& e) {
-    fault = e.what();
-  }
-  return luaL_error(L,
-                    "internal error in a plugin API call: %s — this is a skylark bug, not this "
-                    "plugin's; please report it with the log",
-                    fault.c_str());
+  return static_cast<const ApiReg*>(reg)->fn(L, *p);
 }
 
+int guard(lua_State* L) { return sandbox::guardedCall(L, callApi, lua_touserdata(L, lua_upvalueindex(2))); }
+
 int logFn(lua_State* L, Plugin& p) {
-  std::string text = formatArgs(L);
+  bool cut = false;
+  std::string text = formatArgs(L, maxLogBytes, &cut);
+  if (cut) text += sandbox::cutMarker;
   p.host().rateLog("say:" + p.ID, "[%s] %s", {p.Name(), text});
   return 0;
 }
@@ -40,6 +34,21 @@ int nowFn(lua_State* L, Plugin& p) {
   auto snap = p.host().snapshot();
   lua_pushnumber(L, std::chrono::duration<double>(snap->Uptime).count());
   return 1;
+}
+
+// Pushes the plugin's string.format (raw reads of the globals and the string table); false,
+// with nothing pushed, when there is none.
+bool pushStringFormat(lua_State* L) {
+  lua_pushliteral(L, "string");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "format");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isfunction(L, -1)) return true;
+  }
+  lua_pop(L, 1);
+  return false;
 }
 
 const ApiReg logReg{"log", logFn};
@@ -73,40 +82,53 @@ void Register(lua_State* L, Plugin& p, const char* name, std::span<const ApiReg>
   setGlobal(L, name);
 }
 
-std::string formatArgs(lua_State* L) {
-  int n = lua_gettop(L);
-  if (n == 0) return {};
-  if (n == 1) return sandbox::textForm(L, 1);
-  if (lua_type(L, 1) == LUA_TSTRING) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    lua_pushliteral(L, "string");
-    lua_rawget(L, -2);
-    bool haveFormat = false;
-    if (lua_istable(L, -1)) {
-      lua_pushliteral(L, "format");
-      lua_rawget(L, -2);
-      haveFormat = lua_isfunction(L, -1);
-      if (!haveFormat) lua_pop(L, 1);
+std::string formatArgs(lua_State* L, std::size_t limit, bool* cut) {
+  bool wasCut = false;
+  // Copies at most what is left of limit from the text form of the value at idx.
+  auto take = [&](std::string& out, int idx) {
+    std::size_t room = limit - out.size();
+    std::size_t len = 0;
+    int t = lua_type(L, idx);
+    if (t == LUA_TSTRING || t == LUA_TNUMBER) {
+      lua_pushvalue(L, idx);  // lua_tolstring converts numbers in place: work on a copy
+      const char* s = lua_tolstring(L, -1, &len);
+      out.append(s, len < room ? len : room);
+      lua_pop(L, 1);
+      wasCut = wasCut || len > room;
     }
-    if (haveFormat) {
-      for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
-      std::string out;
-      if (lua_pcall(L, n, 1, 0) != 0) {
-        out = base::Sprintf("[bad format %q: %v]", sandbox::textForm(L, 1),
-                            sandbox::errorText(L, -1));
-      } else {
-        out = sandbox::textForm(L, -1);
+  };
+  std::string out;
+  int n = lua_gettop(L);
+  if (n == 1) {
+    take(out, 1);
+  } else if (n >= 2 && lua_type(L, 1) == LUA_TSTRING && pushStringFormat(L)) {
+    for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+    if (lua_pcall(L, n, 1, 0) != 0) {
+      // A time-out inside the plugin's formatter is not a bad format: it goes on unwinding.
+      if (sandbox::deadlinePassed(L)) lua_error(L);
+      std::string format = sandbox::textForm(L, 1, limit);
+      out = base::Sprintf("[bad format %q: %v]", format, sandbox::errorText(L, -1));
+      if (out.size() > limit) {
+        out.resize(limit);
+        wasCut = true;
       }
-      lua_settop(L, n);
-      return out;
+    } else {
+      take(out, -1);
     }
     lua_settop(L, n);
+  } else {
+    for (int i = 1; i <= n; ++i) {
+      if (i > 1) {
+        if (out.size() >= limit) {
+          wasCut = true;
+          break;
+        }
+        out += ' ';
+      }
+      take(out, i);
+    }
   }
-  std::string out;
-  for (int i = 1; i <= n; ++i) {
-    if (i > 1) out += ' ';
-    out += sandbox::textForm(L, i);
-  }
+  if (cut) *cut = wasCut;
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -39,8 +40,10 @@ void Register(lua_State* L, Plugin& p, const char* name, std::span<const ApiReg>
 // Sets the global `name` raw to the value on top of the stack, popping it.
 void setGlobal(lua_State* L, const char* name);
 
-// The text of the current call's arguments, as log and print format them.
-std::string formatArgs(lua_State* L);
+// The text of the current call's arguments, as log and print format them, at most limit bytes
+// of it; *cut (when given) tells whether more was dropped. A plugin's string.format may run: a
+// time-out inside it goes on unwinding.
+std::string formatArgs(lua_State* L, std::size_t limit = std::string::npos, bool* cut = nullptr);
 
 // Installs log, print (the very same function) and now.
 void installCore(lua_State* L, Plugin& p);

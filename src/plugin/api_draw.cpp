@@ -8,6 +8,8 @@
 #include "base/format.h"
 #include "draw/draw_op.h"
 #include "plugin/host.h"
+#include "plugin/limits.h"
+#include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
 
@@ -66,7 +68,7 @@ namespace {
 int hudPrint(lua_State* L, Plugin& p) {
   // Formatting may run the plugin's own string.format, which may draw and so reuse the
   // scratch op: take the text before the op.
-  std::string text = formatArgs(L);
+  std::string text = formatArgs(L, draw::maxTextLen);
   draw::DrawOp& op = freshOp(p, draw::Kind::HUDLine, draw::Space::Screen);
   op.Text = std::move(text);
   op.Colour = p.buf.hudColour;
@@ -79,7 +81,7 @@ int hudPrint(lua_State* L, Plugin& p) {
 int hudAt(lua_State* L, Plugin& p) {
   size_t len = 0;
   const char* s = luaL_checklstring(L, 1, &len);
-  p.buf.hudCorner.assign(s, len);
+  p.buf.hudCorner = sandbox::cutText(std::string_view(s, len), maxCornerBytes);
   return 0;
 }
 

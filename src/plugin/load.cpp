@@ -5,15 +5,18 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utf8proc.h>
 
+#include "base/saturate.h"
 #include "base/text.h"
 #include "plugin/api_settings.h"
 #include "plugin/host.h"
 #include "plugin/install.h"
+#include "plugin/limits.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
@@ -160,13 +163,61 @@ void Host::load() {
   LogPermissionSummary("as loaded, before any settings file is read");
 }
 
+namespace {
+
+// What a directory entry is, for the refusal of one that is not a regular file.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Reads a plugin file whole: only a regular file (after links are followed), of at most
+// maxPluginFileBytes. Opening never blocks, so a FIFO is refused, not waited on.
+base::MaybeError readPluginFile(const Plugin& p, std::string& out) {
+  auto refuse = [&](mode_t mode) {
+    return base::MakeError("%s is %s, not a regular file; plugins are loaded from regular files only",
+                           p.File, kindOf(mode));
+  };
+  auto tooBig = [&](std::uint64_t size) {
+    return base::MakeError("%s is %d bytes, above the %d-byte limit of a plugin file", p.File, size,
+                           maxPluginFileBytes);
+  };
+  struct stat st {};
+  if (::stat(p.Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(st.st_mode);
+  int fd = ::open(p.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return base::MakeError("open %s: %s", p.Path, std::strerror(errno));
+  struct closer {
+    int fd;
+    ~closer() { ::close(fd); }
+  } closeFd{fd};
+  if (::fstat(fd, &st) != 0) return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(st.st_mode);
+  if (static_cast<std::uint64_t>(st.st_size) > maxPluginFileBytes) return tooBig(st.st_size);
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    // The file may grow while it is read.
+    if (out.size() > maxPluginFileBytes) return tooBig(out.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 base::MaybeError Host::loadOne(Plugin& p) {
-  std::ifstream in(p.Path, std::ios::binary);
-  if (!in) return base::MakeError("open %s: %s", p.Path, std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
-  std::string src = text.str();
+  std::string src;
+  if (base::MaybeError e = readPluginFile(p, src)) return e;
 
   lua_State* L = sandbox::newLState(deadlineClock());
   if (!L) return base::Error("could not create a Lua state");
@@ -177,7 +228,14 @@ base::MaybeError Host::loadOne(Plugin& p) {
     s.Err.clear();
   });
   p.clearRepeat();
-  install(p);
+  // Host-side Lua work runs protected: a fault there is this plugin's load error.
+  auto hostFault = [&](const base::Error& e) {
+    p.closeState();
+    return base::MakeError("panic while running the file: %v\n%s", e, faultTrace());
+  };
+  if (base::MaybeError e = sandbox::hostCall(L, [&](lua_State*) { install(p); })) {
+    return hostFault(*e);
+  }
 
   // Text only: a precompiled bytecode chunk is not checked by the interpreter and could reach
   // memory outside the sandbox.
@@ -186,17 +244,18 @@ base::MaybeError Host::loadOne(Plugin& p) {
     return base::MakeError("%s is precompiled bytecode; plugins are loaded from Lua source text only",
                            p.File);
   }
-  std::string chunk = "@" + p.File;
-  if (luaL_loadbufferx(L, src.data(), src.size(), chunk.c_str(), "t") != 0) {
-    base::Error e(sandbox::errorText(L, -1));
+  if (base::MaybeError e = sandbox::compile(L, src, "@" + p.File)) {
     p.closeState();
     return e;
   }
+  src = std::string();  // the source is not needed while the plugin runs
   if (base::MaybeError e = runProtected(p, 0)) {
     p.closeState();
     return e;
   }
-  readManifest(p);
+  if (base::MaybeError e = sandbox::hostCall(L, [&](lua_State*) { readManifest(p); })) {
+    return hostFault(*e);
+  }
   if (base::MaybeError e = p.callHook("on_load", opt.Budget, {})) {
     p.closeState();
     return e;
@@ -234,6 +293,11 @@ void rawField(lua_State* L, int t, const char* key) {
   lua_rawget(L, t < 0 ? t - 1 : t);
 }
 
+// The text form of the value at idx, cut with the marker past limit bytes.
+std::string boundedText(lua_State* L, int idx, std::size_t limit) {
+  return sandbox::cutText(sandbox::textForm(L, idx, limit + 1), limit);
+}
+
 bool isText(lua_State* L, int idx) {
   int t = lua_type(L, idx);
   return t == LUA_TSTRING || t == LUA_TNUMBER;
@@ -241,16 +305,21 @@ bool isText(lua_State* L, int idx) {
 
 // Every string or number value of the table at the absolute index idx with a non-empty text form, in traversal
 // order (array part first, then the rest).
+// Reading stops at maxDeclaredKeys values, and each is cut at maxKeyBytes.
 std::vector<std::string> textValues(lua_State* L, int idx) {
   std::vector<std::string> out;
   if (!lua_istable(L, idx)) return out;
   lua_pushnil(L);
   while (lua_next(L, idx) != 0) {
     if (isText(L, -1)) {
-      std::string s = sandbox::textForm(L, -1);
+      std::string s = boundedText(L, -1, maxKeyBytes);
       if (!s.empty()) out.push_back(std::move(s));
     }
     lua_pop(L, 1);
+    if (out.size() >= static_cast<std::size_t>(maxDeclaredKeys)) {
+      lua_pop(L, 1);  // the key lua_next left
+      break;
+    }
   }
   return out;
 }
@@ -270,13 +339,13 @@ void Host::readManifest(Plugin& p) {
   int m = lua_gettop(L);
   if (lua_istable(L, m)) {
     rawField(L, m, "name");
-    if (isText(L, -1) && !sandbox::textForm(L, -1).empty()) man.Name = sandbox::textForm(L, -1);
+    if (isText(L, -1) && lua_objlen(L, -1) > 0) man.Name = boundedText(L, -1, maxManifestTextBytes);
     lua_pop(L, 1);
     rawField(L, m, "author");
-    if (isText(L, -1)) man.Author = sandbox::textForm(L, -1);
+    if (isText(L, -1)) man.Author = boundedText(L, -1, maxManifestTextBytes);
     lua_pop(L, 1);
     rawField(L, m, "version");
-    if (isText(L, -1)) man.Version = sandbox::textForm(L, -1);
+    if (isText(L, -1)) man.Version = boundedText(L, -1, maxManifestTextBytes);
     lua_pop(L, 1);
     rawField(L, m, "keys");
     if (lua_istable(L, -1)) {
@@ -296,8 +365,8 @@ void Host::readManifest(Plugin& p) {
       caps.OverrideMaxMs = overrideHardMaxMs;
       rawField(L, o, "max_ms");
       if (lua_type(L, -1) == LUA_TNUMBER) {
-        double v = std::trunc(lua_tonumber(L, -1));
-        if (v > 0) caps.OverrideMaxMs = v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
+        int ms = base::Saturate<int>(lua_tonumber(L, -1));  // the whole part
+        if (ms > 0) caps.OverrideMaxMs = ms;
       }
       lua_pop(L, 1);
       if (caps.OverrideMaxMs < overrideMinMs) {

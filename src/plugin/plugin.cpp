@@ -80,25 +80,20 @@ base::Duration Plugin::LastTick() const {
 base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
                                   std::initializer_list<double> args) {
   if (!L) return std::nullopt;
-  // A raw read: a metatable the plugin put on its globals must not run here, outside any
-  // protected call and deadline.
-  lua_pushstring(L, hook);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return std::nullopt;
-  }
-  for (double a : args) lua_pushnumber(L, a);
+  const std::vector<double> values(args);
   base::TimePoint start = deadlineClock.Now();
+  bool found = false;
   sandbox::callResult r;
   try {
-    r = sandbox::protectedCall(L, static_cast<int>(args.size()), budget);
+    // The hook is looked up raw: a metatable the plugin put on its globals must not run here.
+    r = sandbox::callGlobal(L, hook, values.data(), static_cast<int>(values.size()), budget, found);
   } catch (const std::exception& e) {
     lua_settop(L, 0);
     std::lock_guard<std::mutex> lock(mu);
     st.LastTick = deadlineClock.Now() - start;
     return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
   }
+  if (!found && r.status == 0) return std::nullopt;
   base::Duration elapsed = deadlineClock.Now() - start;
   {
     std::lock_guard<std::mutex> lock(mu);

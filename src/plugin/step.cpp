@@ -33,32 +33,14 @@ void Host::step() {
       skipped.push_back(p.File);
       continue;
     }
-    p.buf.reset();
-    if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds})) {
+    try {
+      tick(p, remaining, tickSeconds);
+    } catch (const std::exception& e) {
+      // A host fault around the hook (an allocation failing while the ops are published, say)
+      // is this plugin's error, as one inside the hook is.
       p.buf.poisoned = true;
-      releaseHolds(p, "errored");
-      if (std::optional<std::string> line = p.fail(*err)) logf("plugins: %s", {*line});
-      if (p.overBudget()) {
-        p.setState(StateAutoDisabled);
-        p.clearDrawing();
-        logf("plugins: %s AUTO-DISABLED after %d errors. Fix it, then press \"reload\" beside it "
-             "on the Plugins tab.",
-             {p.File, p.Status().Errors});
-      }
-    } else {
-      p.clearRepeat();
+      failed(p, base::MakeError("panic in %s: %v\n%s", "on_tick", e.what(), faultTrace()));
     }
-    if (p.buf.overflow) {
-      rateLog(p.ID + ":ops", "plugins: %s tried to draw more than %d things in one tick; the rest were dropped",
-              {p.File, draw::maxOps});
-    }
-    if (p.buf.dropped > 0) {
-      rateLog(p.ID + ":bad",
-              "plugins: %s produced %d unusable draw values (not-a-number, infinite, or a polygon "
-              "with fewer than 2 or more than %d points); they were skipped",
-              {p.File, p.buf.dropped, draw::maxPolyPts});
-    }
-    p.publish();
     base::Duration took = p.LastTick();
     if (took > slowestTime) {
       slowestTime = took;
@@ -79,6 +61,40 @@ void Host::step() {
     rateLog("pass", "plugins: a pass took %s against a %s tick — %s used %s",
             {base::RoundDuration(passTime, ms), opt.Tick, slowest->File,
              base::RoundDuration(slowestTime, ms)});
+  }
+}
+
+// One plugin's on_tick in the pass, with its error handling, drawing checks and publishing.
+void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds) {
+  p.buf.reset();
+  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds})) {
+    p.buf.poisoned = true;
+    failed(p, *err);
+  } else {
+    p.clearRepeat();
+  }
+  if (p.buf.overflow) {
+    rateLog(p.ID + ":ops", "plugins: %s tried to draw more than %d things in one tick; the rest were dropped",
+            {p.File, draw::maxOps});
+  }
+  if (p.buf.dropped > 0) {
+    rateLog(p.ID + ":bad",
+            "plugins: %s produced %d unusable draw values (not-a-number, infinite, or a polygon "
+            "with fewer than 2 or more than %d points); they were skipped",
+            {p.File, p.buf.dropped, draw::maxPolyPts});
+  }
+  p.publish();
+}
+
+void Host::failed(Plugin& p, const base::Error& err) {
+  releaseHolds(p, "errored");
+  if (std::optional<std::string> line = p.fail(err)) logf("plugins: %s", {*line});
+  if (p.overBudget()) {
+    p.setState(StateAutoDisabled);
+    p.clearDrawing();
+    logf("plugins: %s AUTO-DISABLED after %d errors. Fix it, then press \"reload\" beside it "
+         "on the Plugins tab.",
+         {p.File, p.Status().Errors});
   }
 }
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "sandbox/sandbox.h"
 
@@ -491,7 +492,7 @@ int strGmatch(lua_State* L) {
   luaL_checkstring(L, 2);
   lua_settop(L, 2);
   lua_pushinteger(L, 0);
-  lua_pushcclosure(L, gmatchStep, 3);
+  lua_pushcclosure(L, guarded<gmatchStep>, 3);
   return 1;
 }
 
@@ -547,6 +548,12 @@ void addValue(matchState& ms, luaL_Buffer* b, const char* s, const char* e) {
   luaL_addvalue(b);
 }
 
+// What one gsub call works with, kept off the C stack.
+struct gsubWork {
+  matchState ms;
+  luaL_Buffer b;
+};
+
 int strGsub(lua_State* L) {
   std::size_t slen = 0;
   const char* src = luaL_checklstring(L, 1, &slen);
@@ -560,11 +567,17 @@ int strGsub(lua_State* L) {
                     tr == LUA_TTABLE,
                 3, "string/function/table expected");
   stopIfLate(L);
-  matchState ms;
+  // gsub calls back into Lua (a function or table replacement), which may call gsub again: its
+  // match state and result buffer live in a userdata, not on the C stack, so that nesting as
+  // deep as the call-depth limit allows keeps the C stack small. The userdata has no finalizer
+  // and stays on the stack, below the buffer's pieces, until the call ends.
+  auto* work = static_cast<gsubWork*>(lua_newuserdata(L, sizeof(gsubWork)));
+  new (work) gsubWork{};
+  matchState& ms = work->ms;
+  luaL_Buffer& b = work->b;
   ms.L = L;
   ms.srcInit = src;
   ms.srcEnd = src + slen;
-  luaL_Buffer b;
   luaL_buffinit(L, &b);
   int n = 0;
   while (n < maxN) {
@@ -594,7 +607,10 @@ int strGsub(lua_State* L) {
 
 void installPatternFunctions(lua_State* L) {
   static const luaL_Reg fns[] = {
-      {"find", strFind}, {"match", strMatch}, {"gmatch", strGmatch}, {"gsub", strGsub}};
+      {"find", guarded<strFind>},
+      {"match", guarded<strMatch>},
+      {"gmatch", guarded<strGmatch>},
+      {"gsub", guarded<strGsub>}};
   lua_getglobal(L, "string");
   if (lua_istable(L, -1)) {
     for (const luaL_Reg& f : fns) {

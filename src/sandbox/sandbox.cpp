@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "sandbox/lua_patterns.h"
+#include "sandbox/lua_tables.h"
 
 namespace skylark::sandbox {
 
@@ -58,8 +59,62 @@ const std::map<std::string, std::string>& legacyPluginKeys() {
 
 namespace {
 
+void (*panicHandler)(const std::string&) = nullptr;
+
+// The Lua frames on the stack, counted up to at most stopAt + 1.
+int luaFrames(lua_State* L, int stopAt) {
+  lua_Debug ar;
+  int n = 0;
+  for (int level = 0; n <= stopAt && lua_getstack(L, level, &ar); ++level) {
+    lua_getinfo(L, "S", &ar);
+    if (ar.what[0] != 'C') ++n;
+  }
+  return n;
+}
+
+// The one hook of a running call: deadlines on the count event, the call depth on call and
+// return events.
+//
+// The depth counter goes up at every call event and down at every return of a Lua function.
+// Calls of C functions and tail calls have no return of their own, and an error unwinds frames
+// without return events, so the counter can only run ahead of the frames really on the stack;
+// when it reaches the limit the frames are counted exactly and the counter set to that. So the
+// exact count is taken rarely, and a frame past the limit is always caught at its call.
+void hook(lua_State* L, lua_Debug* ar) {
+  stateCtx& ctx = ctxOf(L);
+  if (!ctx.armed) return;
+  switch (ar->event) {
+    case LUA_HOOKCALL:
+      if (++ctx.depth > maxCallDepth) {
+        ctx.depth = luaFrames(L, maxCallDepth);
+        if (ctx.depth > maxCallDepth) {
+          ctx.depth = maxCallDepth;
+          luaL_error(L, "stack overflow");
+        }
+      }
+      return;
+    case LUA_HOOKRET:
+      if (ctx.depth > 0) --ctx.depth;
+      return;
+    default:
+      break;
+  }
+  if (!ctx.passed) {
+    if (ctx.clock->Now() < ctx.deadline) return;
+    ctx.passed = true;
+    lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, 1);
+  }
+  luaL_error(L, "the time limit of this call ran out");
+}
+
+void arm(lua_State* L, int every) {
+  lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, every);
+}
+
 // The allocator of every plugin state: counts the state's bytes and, while plugin code runs,
-// refuses growth beyond the state's limit. Shrinking always succeeds.
+// refuses growth beyond the state's limit. Shrinking always succeeds. A large allocation while a
+// deadline is attached also looks at the clock: the few instructions that build large strings
+// are slow, and past the deadline the hook is set to fire at the very next instruction.
 void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   auto* ctx = static_cast<stateCtx*>(ud);
   size_t old = ptr ? osize : 0;
@@ -70,22 +125,14 @@ void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   }
   if (nsize > old && ctx->enforce && ctx->used - old + nsize > ctx->limit) return nullptr;
   void* q = std::realloc(ptr, nsize);
-  if (q) ctx->used = ctx->used - old + nsize;
-  return q;
-}
-
-// The deadline hook. Checked every deadlineCheckEvery instructions; once the deadline has
-// passed it fires on every instruction, so a pcall in the plugin that catches the error meets
-// it again at its very next instruction and the call unwinds all the way out.
-void deadlineHook(lua_State* L, lua_Debug*) {
-  stateCtx& ctx = ctxOf(L);
-  if (!ctx.armed) return;
-  if (!ctx.passed) {
-    if (ctx.clock->Now() < ctx.deadline) return;
-    ctx.passed = true;
-    lua_sethook(L, deadlineHook, LUA_MASKCOUNT, 1);
+  if (!q) return nullptr;
+  ctx->used = ctx->used - old + nsize;
+  if (nsize >= bigAllocBytes && ctx->armed && !ctx->passed &&
+      ctx->clock->Now() >= ctx->deadline) {
+    ctx->passed = true;
+    arm(ctx->L, 1);
   }
-  luaL_error(L, "the time limit of this call ran out");
+  return q;
 }
 
 int refuseFn(lua_State* L) {
@@ -112,10 +159,8 @@ int cappedRep(lua_State* L) {
     }
   }
   if (!ok) {
-    std::string msg = base::Sprintf(
-        "string.rep would build a %d-byte string; plugins are limited to %d bytes", total,
-        maxRepBytes);
-    return luaL_error(L, "%s", msg.c_str());
+    return luaL_error(L, "string.rep would build a %s-byte string; plugins are limited to %s bytes",
+                      std::to_string(total).c_str(), std::to_string(maxRepBytes).c_str());
   }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
@@ -124,9 +169,23 @@ int cappedRep(lua_State* L) {
   return 1;
 }
 
+// pcall(f, ...) as the interpreter's, except that a time-out is never caught: once the deadline
+// has passed the error goes on unwinding, so C code between the plugin and its pcall (a gsub
+// replacement, a comparator) cannot keep working after the deadline.
+int sandboxPcall(lua_State* L) {
+  luaL_checkany(L, 1);
+  int n = lua_gettop(L);
+  int status = lua_pcall(L, n - 1, LUA_MULTRET, 0);
+  if (status != 0 && deadlinePassed(L)) lua_error(L);
+  lua_pushboolean(L, status == 0);
+  lua_insert(L, 1);
+  return lua_gettop(L);
+}
+
 // xpcall(f, handler, ...): the handler is called with the error value after the failed call
 // has unwound, never from inside the error, where it would run with hooks off and so escape
-// every deadline. Plugins have no debug library, so they cannot tell the difference.
+// every deadline. Plugins have no debug library, so they cannot tell the difference. A time-out
+// is not handled: it goes on unwinding.
 int deferredXpcall(lua_State* L) {
   int n = lua_gettop(L);
   luaL_checkany(L, 2);
@@ -139,10 +198,12 @@ int deferredXpcall(lua_State* L) {
     lua_insert(L, base + 1);
     return lua_gettop(L) - base;
   }
+  if (deadlinePassed(L)) lua_error(L);
   // Stack: ..., err. Call handler(err) with one result.
   lua_pushvalue(L, 2);
   lua_insert(L, -2);
   if (lua_pcall(L, 1, 1, 0) != 0) {
+    if (deadlinePassed(L)) lua_error(L);
     // The handler itself failed; report that, as Lua does for an erring handler.
     lua_pop(L, 1);
     lua_pushboolean(L, 0);
@@ -152,6 +213,110 @@ int deferredXpcall(lua_State* L) {
   lua_pushboolean(L, 0);
   lua_insert(L, -2);
   return 2;
+}
+
+// A library function that checks the deadline before the interpreter's own (upvalue 1) runs.
+// For functions whose work grows with their input without allocating as much: each call then
+// ends at most one call's work past the deadline.
+int checkedLibCall(lua_State* L) {
+  checkDeadline(L);
+  int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Wraps t[name] (t at the top of the stack) with checkedLibCall.
+void checkOnEntry(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, -2);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushcclosure(L, checkedLibCall, 1);
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+}
+
+int panicFn(lua_State* L) {
+  std::string message = lua_type(L, -1) == LUA_TSTRING ? errorText(L, -1) : "unknown error";
+  if (panicHandler) panicHandler(message);
+  std::abort();
+}
+
+// Runs a hostCall's work inside lua_cpcall.
+struct hostWork {
+  const std::function<void(lua_State*)>* work;
+  std::string fault;
+};
+
+int hostTrampoline(lua_State* L) {
+  auto* w = static_cast<hostWork*>(lua_touserdata(L, 1));
+  lua_pop(L, 1);
+  try {
+    (*w->work)(L);
+  } catch (const std::exception& e) {
+    w->fault = e.what();
+  }
+  if (!w->fault.empty()) return luaL_error(L, "%s", w->fault.c_str());
+  return 0;
+}
+
+// A callGlobal's look-up and call, inside lua_cpcall.
+struct globalCall {
+  const char* name;
+  const double* args;
+  int nargs;
+  bool found = false;
+};
+
+int globalTrampoline(lua_State* L) {
+  auto* g = static_cast<globalCall*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  lua_pushstring(L, g->name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (!lua_isfunction(L, -1)) return 0;
+  g->found = true;
+  for (int i = 0; i < g->nargs; ++i) lua_pushnumber(L, g->args[i]);
+  lua_call(L, g->nargs, 0);
+  return 0;
+}
+
+// Attaches a deadline budget from now and the memory limit for the life of one call, and
+// detaches both on every way out, a host fault included.
+class attached {
+ public:
+  attached(lua_State* L, base::Duration budget) : L(L), ctx(ctxOf(L)) {
+    ctx.deadline = ctx.clock->Now() + budget;
+    ctx.passed = false;
+    ctx.armed = true;
+    ctx.enforce = true;
+    ctx.depth = 0;
+    arm(L, deadlineCheckEvery);
+  }
+  ~attached() {
+    lua_sethook(L, nullptr, 0, 0);
+    ctx.armed = false;
+    ctx.enforce = false;
+  }
+  attached(const attached&) = delete;
+  attached& operator=(const attached&) = delete;
+
+ private:
+  lua_State* L;
+  stateCtx& ctx;
+};
+
+// Fills r from a failed call's status and the error value on top of the stack, and pops it.
+void failed(lua_State* L, int status, callResult& r) {
+  stateCtx& ctx = ctxOf(L);
+  r.status = status;
+  r.timedOut = ctx.passed || ctx.clock->Now() >= ctx.deadline;
+  r.message = errorText(L, -1);
+  lua_pop(L, 1);
 }
 
 }  // namespace
@@ -166,7 +331,7 @@ void refuseTable(lua_State* L, const std::string& msg) {
   lua_newtable(L);
   lua_newtable(L);
   lua_pushlstring(L, msg.data(), msg.size());
-  lua_pushcclosure(L, refuseFn, 1);
+  lua_pushcclosure(L, guarded<refuseFn>, 1);
   lua_pushvalue(L, -1);
   lua_setfield(L, -3, "__index");
   lua_pushvalue(L, -1);
@@ -175,7 +340,35 @@ void refuseTable(lua_State* L, const std::string& msg) {
   lua_setmetatable(L, -2);
 }
 
-void checkDeadline(lua_State* L) { deadlineHook(L, nullptr); }
+void checkDeadline(lua_State* L) {
+  stateCtx& ctx = ctxOf(L);
+  if (!ctx.armed) return;
+  if (!ctx.passed) {
+    if (ctx.clock->Now() < ctx.deadline) return;
+    ctx.passed = true;
+    arm(L, 1);
+  }
+  luaL_error(L, "the time limit of this call ran out");
+}
+
+bool deadlinePassed(lua_State* L) {
+  const stateCtx& ctx = ctxOf(L);
+  return ctx.armed && ctx.passed;
+}
+
+int guardedCall(lua_State* L, int (*fn)(lua_State* L, void* ud), void* ud) {
+  checkDeadline(L);
+  std::string fault;
+  try {
+    return fn(L, ud);
+  } catch (const std::exception& e) {
+    fault = e.what();
+  }
+  return luaL_error(L,
+                    "internal error in a plugin API call: %s — this is a skylark bug, not this "
+                    "plugin's; please report it with the log",
+                    fault.c_str());
+}
 
 void capStringRep(lua_State* L) {
   lua_getglobal(L, "string");
@@ -183,7 +376,7 @@ void capStringRep(lua_State* L) {
     lua_pushliteral(L, "rep");
     lua_rawget(L, -2);
     if (lua_isfunction(L, -1)) {
-      lua_pushcclosure(L, cappedRep, 1);
+      lua_pushcclosure(L, guarded<cappedRep>, 1);
       lua_pushliteral(L, "rep");
       lua_insert(L, -2);
       lua_rawset(L, -3);
@@ -194,6 +387,8 @@ void capStringRep(lua_State* L) {
   lua_pop(L, 1);
 }
 
+void setPanicHandler(void (*handler)(const std::string& message)) { panicHandler = handler; }
+
 lua_State* newLState(base::Clock& clock) {
   auto* ctx = new stateCtx;
   ctx->clock = &clock;
@@ -202,6 +397,8 @@ lua_State* newLState(base::Clock& clock) {
     delete ctx;
     return nullptr;
   }
+  ctx->L = L;
+  lua_atpanic(L, panicFn);
   // Count hooks do not fire inside compiled traces: without this a deadline could not stop a
   // loop the compiler had traced.
   luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
@@ -223,17 +420,30 @@ lua_State* newLState(base::Clock& clock) {
   }
   for (const auto& [name, msg] : strippedBase()) {
     lua_pushlstring(L, msg.data(), msg.size());
-    lua_pushcclosure(L, refuseFn, 1);
+    lua_pushcclosure(L, guarded<refuseFn>, 1);
     lua_setglobal(L, name.c_str());
   }
   for (const auto& [name, msg] : absentLibs()) {
     refuseTable(L, msg);
     lua_setglobal(L, name.c_str());
   }
-  lua_pushcfunction(L, deferredXpcall);
+  lua_pushcfunction(L, guarded<deferredXpcall>);
   lua_setglobal(L, "xpcall");
+  lua_pushcfunction(L, guarded<sandboxPcall>);
+  lua_setglobal(L, "pcall");
   capStringRep(L);
   installPatternFunctions(L);
+  installTableFunctions(L);
+  // Functions whose work grows with their input but allocates little check the deadline first.
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  for (const char* f : {"tonumber", "unpack", "select"}) checkOnEntry(L, f);
+  lua_pop(L, 1);
+  lua_getglobal(L, "table");
+  for (const char* f : {"insert", "remove", "maxn"}) checkOnEntry(L, f);
+  lua_pop(L, 1);
+  lua_getglobal(L, "string");
+  for (const char* f : {"byte", "char"}) checkOnEntry(L, f);
+  lua_pop(L, 1);
   return L;
 }
 
@@ -241,58 +451,99 @@ void closeLState(lua_State* L) {
   if (!L) return;
   stateCtx* ctx = &ctxOf(L);
   ctx->enforce = false;
+  ctx->armed = false;
   lua_close(L);
   delete ctx;
 }
 
-std::string textForm(lua_State* L, int idx) {
+std::string cutText(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return std::string(s);
+  std::size_t n = limit;
+  // Back up over continuation bytes so the cut falls between characters.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  std::string out(s.substr(0, n));
+  out += cutMarker;
+  return out;
+}
+
+std::string textForm(lua_State* L, int idx, std::size_t limit) {
   int t = lua_type(L, idx);
   if (t != LUA_TSTRING && t != LUA_TNUMBER) return {};
   size_t len = 0;
   lua_pushvalue(L, idx);  // lua_tolstring converts numbers in place: work on a copy
   const char* s = lua_tolstring(L, -1, &len);
-  std::string out(s, len);
+  std::string out(s, len < limit ? len : limit);
   lua_pop(L, 1);
   return out;
 }
 
 std::string errorText(lua_State* L, int idx) {
   int t = lua_type(L, idx);
-  if (t == LUA_TSTRING || t == LUA_TNUMBER) return textForm(L, idx);
-  return std::string("(error object is a ") + lua_typename(L, t) + " value)";
+  if (t != LUA_TSTRING && t != LUA_TNUMBER) {
+    return std::string("(error object is a ") + lua_typename(L, t) + " value)";
+  }
+  size_t len = 0;
+  lua_pushvalue(L, idx);
+  const char* s = lua_tolstring(L, -1, &len);
+  std::string out = cutText(std::string_view(s, len), maxErrorBytes);
+  lua_pop(L, 1);
+  return out;
 }
 
 callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
-  stateCtx& ctx = ctxOf(L);
   int fnIdx = lua_gettop(L) - nargs;
-  ctx.deadline = ctx.clock->Now() + budget;
-  ctx.passed = false;
-  ctx.armed = true;
-  ctx.enforce = true;
-  lua_sethook(L, deadlineHook, LUA_MASKCOUNT, deadlineCheckEvery);
-  // The deadline and the memory limit are detached on every way out, a host fault included.
-  struct detach {
-    lua_State* L;
-    stateCtx& ctx;
-    ~detach() {
-      lua_sethook(L, nullptr, 0, 0);
-      ctx.armed = false;
-      ctx.enforce = false;
-    }
-  };
   callResult r;
+  int status;
   {
-    detach d{L, ctx};
-    r.status = lua_pcall(L, nargs, 0, 0);
+    attached a(L, budget);
+    status = lua_pcall(L, nargs, 0, 0);
   }
-  if (r.status != 0) {
-    r.timedOut = ctx.passed || ctx.clock->Now() >= ctx.deadline;
-    r.message = errorText(L, -1);
-    lua_pop(L, 1);
-  }
+  if (status != 0) failed(L, status, r);
   lua_settop(L, fnIdx - 1);
-  if (r.status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
+  if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
   return r;
+}
+
+callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
+                      base::Duration budget, bool& found) {
+  int top = lua_gettop(L);
+  globalCall g{name, args, nargs};
+  callResult r;
+  int status;
+  {
+    attached a(L, budget);
+    status = lua_cpcall(L, globalTrampoline, &g);
+  }
+  found = g.found;
+  if (status != 0) failed(L, status, r);
+  lua_settop(L, top);
+  if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
+  return r;
+}
+
+base::MaybeError hostCall(lua_State* L, const std::function<void(lua_State*)>& work) {
+  stateCtx& ctx = ctxOf(L);
+  int top = lua_gettop(L);
+  hostWork w{&work, {}};
+  ctx.enforce = true;
+  int status = lua_cpcall(L, hostTrampoline, &w);
+  ctx.enforce = false;
+  base::MaybeError err;
+  if (status != 0) err = base::Error(errorText(L, -1));
+  lua_settop(L, top);
+  return err;
+}
+
+base::MaybeError compile(lua_State* L, const std::string& text, const std::string& chunkName) {
+  stateCtx& ctx = ctxOf(L);
+  ctx.enforce = true;
+  int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
+  ctx.enforce = false;
+  if (status == 0) return std::nullopt;
+  base::Error e(errorText(L, -1));
+  lua_pop(L, 1);
+  if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
+  return e;
 }
 
 }  // namespace skylark::sandbox

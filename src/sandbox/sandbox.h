@@ -4,10 +4,22 @@
 // time, inspect the host, suspend execution or create finalizers replaced by a refusal that
 // explains what to use instead, and string.rep capped.
 //
-// Each state counts its own bytes and refuses growth beyond maxStateBytes while plugin code runs;
-// a refused allocation is an ordinary "not enough memory" error of the running call. Calls into
-// the state run under a deadline: once it passes, the interpreter raises on every instruction
-// until the call has unwound, so no pcall inside the plugin can swallow the time-out.
+// The boundary a plugin cannot cross while its code runs:
+//   - Memory: each state counts its own bytes and refuses growth beyond maxStateBytes; a refused
+//     allocation is an ordinary "not enough memory" error of the running call. Compiling a chunk
+//     counts too.
+//   - Time: a call runs under a deadline. A count hook checks it every deadlineCheckEvery
+//     instructions, every allocation of bigAllocBytes or more checks it too (the instructions
+//     that copy large strings are few but slow), and every C function the host or the sandbox
+//     installs checks it on entry. Once it has passed, the interpreter raises on every
+//     instruction until the call has unwound, so no pcall inside the plugin swallows the time-out.
+//   - Depth: at most maxCallDepth Lua function frames are on the call stack, counting every
+//     function C code calls back (metamethods, comparators, gsub replacements, handlers); C
+//     functions add none, and a tail call reuses its frame. One frame more is a catchable
+//     "stack overflow" error, so a plugin can neither exhaust the C stack nor leave thousands of
+//     frames to unwind.
+//   - Long library calls: the pattern functions and table.sort and table.concat are the
+//     sandbox's own, and check the deadline as they go.
 //
 // Raising a Lua error from host code. LuaJIT raises its errors with the platform's C++ unwinder,
 // so a host function may raise (luaL_error, luaL_argerror, lua_error, or any API call that can
@@ -21,6 +33,8 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -32,20 +46,30 @@ namespace skylark::sandbox {
 // The largest string string.rep may build.
 inline constexpr long long maxRepBytes = 1048576;
 // The most memory one plugin state may hold.
-inline constexpr std::size_t maxStateBytes = std::size_t(256) << 20;
-// Instructions between two deadline checks.
-inline constexpr int deadlineCheckEvery = 1000;
+inline constexpr std::size_t maxStateBytes = std::size_t(64) << 20;
+// Instructions between two deadline checks of the count hook.
+inline constexpr int deadlineCheckEvery = 100;
+// Allocations at least this large check the deadline.
+inline constexpr std::size_t bigAllocBytes = std::size_t(64) << 10;
+// The most Lua function frames on a plugin's call stack.
+inline constexpr int maxCallDepth = 256;
+// The longest error text the host copies out of a state; longer texts are cut and marked.
+inline constexpr std::size_t maxErrorBytes = 4096;
+// What a cut text ends with.
+inline constexpr const char* cutMarker = "…";
 
-// What a state carries beside the interpreter: its memory account and its deadline. It is the
-// allocator's user data, so the allocator and the deadline hook reach it from the state alone.
+// What a state carries beside the interpreter: its memory account, its deadline and its call
+// depth. It is the allocator's user data, so the allocator and the hook reach it from the state.
 struct stateCtx {
-  std::size_t used = 0;                   // bytes the state holds
+  lua_State* L = nullptr;        // the state's main thread
+  std::size_t used = 0;          // bytes the state holds
   std::size_t limit = maxStateBytes;
-  bool enforce = false;                   // refuse growth beyond limit (only inside calls)
-  base::Clock* clock = nullptr;
+  bool enforce = false;          // refuse growth beyond limit (inside calls and compiling)
+  base::Clock* clock = nullptr;  // deadlines are measured on it
   base::TimePoint deadline{};
-  bool armed = false;                     // a deadline is attached
-  bool passed = false;                    // the attached deadline has passed
+  bool armed = false;            // a deadline is attached
+  bool passed = false;           // the attached deadline has passed
+  int depth = 0;                 // Lua frames entered, at least the frames on the stack
 };
 
 // The refusal tables, fixed at program start.
@@ -65,11 +89,22 @@ void refuseTable(lua_State* L, const std::string& msg);
 // Replaces string.rep in the state with the capped wrapper.
 void capStringRep(lua_State* L);
 
-// Checks the running call's deadline as the deadline hook does, for C code that works long
-// without running a Lua instruction (the hook cannot fire there): returns when no deadline is
-// attached or it has not passed; otherwise marks it passed, makes the hook fire on every
-// instruction and raises the time-out error.
+// For C code that works long, or is called by C code, where the hook cannot fire: returns when
+// no deadline is attached or it has not passed; otherwise marks it passed, makes the hook fire on
+// every instruction and raises the time-out error.
 void checkDeadline(lua_State* L);
+// The attached deadline has passed (as last seen by a check; no clock read).
+bool deadlinePassed(lua_State* L);
+
+// The guard of every C function installed into a plugin state: checks the deadline on entry,
+// then runs fn; a C++ exception from fn becomes the Lua error "internal error in a plugin API
+// call: ...", raised after the handler has closed. Lua's own errors pass through untouched.
+int guardedCall(lua_State* L, int (*fn)(lua_State* L, void* ud), void* ud);
+// The guard as a lua_CFunction around a plain one.
+template <lua_CFunction F>
+int guarded(lua_State* L) {
+  return guardedCall(L, [](lua_State* S, void*) { return F(S); }, nullptr);
+}
 
 // The outcome of one protected call.
 struct callResult {
@@ -82,13 +117,35 @@ struct callResult {
 // under a deadline budget from now. The stack is left as before the function was pushed. After a
 // memory error the state is fully collected.
 callResult protectedCall(lua_State* L, int nargs, base::Duration budget);
+// Calls the global function `name` (read raw: no metatable of the globals runs) with args, as
+// protectedCall does; the look-up and the pushes run inside the protection too. found tells
+// whether the global was a function; a missing function is success.
+callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
+                      base::Duration budget, bool& found);
+// Runs host-side work on the state (installing functions, reading tables) in protected mode,
+// under the memory limit and without a deadline; an interpreter error or a C++ exception from
+// work comes back as its text.
+base::MaybeError hostCall(lua_State* L, const std::function<void(lua_State*)>& work);
+// Compiles text as a chunk named chunkName (text only, never bytecode) under the memory limit,
+// leaving the function on the stack; on failure nothing is left and the error is returned.
+base::MaybeError compile(lua_State* L, const std::string& text, const std::string& chunkName);
+
+// Where an error that escaped every protected call ends up: the handler gets the error text and
+// must not return (it flushes what was printed, names the fault and exits). Process-wide; set
+// once by the embedder before any state is made.
+void setPanicHandler(void (*handler)(const std::string& message));
 
 // The text form of the value at idx: a string unchanged, a number in the interpreter's
-// number-to-text form, empty for anything else. Never runs a metamethod.
-std::string textForm(lua_State* L, int idx);
+// number-to-text form, empty for anything else. Never runs a metamethod. At most limit bytes are
+// copied (a plain cut; see cutText for a marked one).
+std::string textForm(lua_State* L, int idx, std::size_t limit = std::string::npos);
 
-// The text of the error value on top of the stack (its string or number form), or a description
-// of its type; never runs a metamethod.
+// The text of the error value at idx (its string or number form, cut with cutMarker past
+// maxErrorBytes), or a description of its type; never runs a metamethod.
 std::string errorText(lua_State* L, int idx);
+
+// s cut to at most limit bytes, ending with cutMarker when it was cut. The cut never splits a
+// UTF-8 sequence.
+std::string cutText(std::string_view s, std::size_t limit);
 
 }  // namespace skylark::sandbox

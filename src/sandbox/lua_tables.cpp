@@ -1,0 +1,164 @@
+#include "sandbox/lua_tables.h"
+
+#include "sandbox/sandbox.h"
+
+namespace skylark::sandbox {
+namespace {
+
+// Element operations between two deadline checks.
+constexpr int checkEvery = 1024;
+
+// Counts element operations and checks the deadline every checkEvery of them.
+struct meter {
+  lua_State* L;
+  int n = 0;
+  void step() {
+    if (++n >= checkEvery) {
+      n = 0;
+      checkDeadline(L);
+    }
+  }
+};
+
+// Stores the two values on top of the stack at t[i] and t[j] (t is argument 1), popping both.
+void set2(lua_State* L, int i, int j) {
+  lua_rawseti(L, 1, i);
+  lua_rawseti(L, 1, j);
+}
+
+// a < b, for the values at stack positions a and b (negative, relative to the top), by the
+// comparator in argument 2 or by the interpreter's own ordering.
+bool sortLess(lua_State* L, meter& m, int a, int b) {
+  m.step();
+  if (!lua_isnil(L, 2)) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1);  // -1 for the function just pushed
+    lua_pushvalue(L, b - 2);  // -2 for the function and a
+    lua_call(L, 2, 1);
+    bool res = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return res;
+  }
+  return lua_lessthan(L, a, b);
+}
+
+// The interpreter's quicksort: median of three, then partition around the middle element,
+// recursing into the smaller part and looping on the larger.
+void auxsort(lua_State* L, meter& m, int l, int u) {
+  while (l < u) {
+    // Sort a[l], a[(l+u)/2] and a[u].
+    lua_rawgeti(L, 1, l);
+    lua_rawgeti(L, 1, u);
+    if (sortLess(L, m, -1, -2)) {  // a[u] < a[l]?
+      set2(L, l, u);
+    } else {
+      lua_pop(L, 2);
+    }
+    if (u - l == 1) break;  // only 2 elements
+    int i = (l + u) / 2;
+    lua_rawgeti(L, 1, i);
+    lua_rawgeti(L, 1, l);
+    if (sortLess(L, m, -2, -1)) {  // a[i] < a[l]?
+      set2(L, i, l);
+    } else {
+      lua_pop(L, 1);
+      lua_rawgeti(L, 1, u);
+      if (sortLess(L, m, -1, -2)) {  // a[u] < a[i]?
+        set2(L, i, u);
+      } else {
+        lua_pop(L, 2);
+      }
+    }
+    if (u - l == 2) break;  // only 3 elements
+    lua_rawgeti(L, 1, i);  // the pivot
+    lua_pushvalue(L, -1);
+    lua_rawgeti(L, 1, u - 1);
+    set2(L, i, u - 1);
+    // a[l] <= P == a[u-1] <= a[u]: only l+1 to u-2 remain.
+    i = l;
+    int j = u - 1;
+    for (;;) {
+      // Repeat ++i until a[i] >= P.
+      while (lua_rawgeti(L, 1, ++i), sortLess(L, m, -1, -2)) {
+        if (i >= u) luaL_error(L, "invalid order function for sorting");
+        lua_pop(L, 1);
+      }
+      // Repeat --j until a[j] <= P.
+      while (lua_rawgeti(L, 1, --j), sortLess(L, m, -3, -1)) {
+        if (j <= l) luaL_error(L, "invalid order function for sorting");
+        lua_pop(L, 1);
+      }
+      if (j < i) {
+        lua_pop(L, 3);  // the pivot, a[i] and a[j]
+        break;
+      }
+      set2(L, i, j);
+    }
+    lua_rawgeti(L, 1, u - 1);
+    lua_rawgeti(L, 1, i);
+    set2(L, u - 1, i);  // the pivot into its place
+    // a[l..i-1] <= a[i] == P <= a[i+1..u]: recurse into the smaller part, loop on the larger.
+    if (i - l < u - i) {
+      j = l;
+      i = i - 1;
+      l = i + 2;
+    } else {
+      j = i + 1;
+      i = u;
+      u = j - 2;
+    }
+    auxsort(L, m, j, i);
+  }
+}
+
+int sort(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  int n = static_cast<int>(lua_objlen(L, 1));
+  lua_settop(L, 2);
+  if (!lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+  luaL_checkstack(L, 40, "");
+  meter m{L};
+  auxsort(L, m, 1, n);
+  return 0;
+}
+
+int concat(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  std::size_t seplen = 0;
+  const char* sep = luaL_optlstring(L, 2, "", &seplen);
+  int i = luaL_optint(L, 3, 1);
+  int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  meter m{L};
+  for (; i <= last; ++i) {
+    m.step();
+    lua_rawgeti(L, 1, i);
+    if (!lua_isstring(L, -1)) {
+      return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'",
+                        luaL_typename(L, -1), i);
+    }
+    luaL_addvalue(&b);
+    if (i != last) luaL_addlstring(&b, sep, seplen);
+    if (i == last) break;  // i + 1 would overflow at the largest int
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
+
+}  // namespace
+
+void installTableFunctions(lua_State* L) {
+  static const luaL_Reg fns[] = {{"sort", guarded<sort>}, {"concat", guarded<concat>}};
+  lua_getglobal(L, "table");
+  if (lua_istable(L, -1)) {
+    for (const luaL_Reg& f : fns) {
+      lua_pushstring(L, f.name);
+      lua_pushcfunction(L, f.func);
+      lua_rawset(L, -3);
+    }
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace skylark::sandbox
