@@ -3,35 +3,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace larkbench {
 
 namespace {
-void writeAll(int fd, std::string_view text) {
+
+// Writes all of text; the errno of a failure, or 0.
+int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // a closed stream loses the text; nothing else can be done with it
+      return errno;
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
 }
+
 constexpr size_t flushAt = 64 * 1024;
+
 }  // namespace
 
 void Output::Out(std::string_view text) {
+  if (!writeError.empty()) return;  // the stream is gone: what follows is lost too
   buf.append(text);
   if (buf.size() >= flushAt) Flush();
 }
 
 void Output::Err(std::string_view text) {
   Flush();
-  writeAll(2, text);
+  writeAll(2, text);  // nothing is left to report a failure of the error stream to
 }
 
 void Output::Flush() {
-  writeAll(1, buf);
+  if (buf.empty()) return;
+  if (writeError.empty()) {
+    if (int e = writeAll(1, buf)) writeError = std::strerror(e);
+  }
   buf.clear();
 }
 

@@ -1,5 +1,7 @@
-// The runner's two streams. Standard output goes through one draw::buffer, flushed before anything is
+// The runner's two streams. Standard output goes through one buffer, flushed before anything is
 // written to the error stream and at exit, so the two streams interleave in the order written.
+// A failed write to standard output is remembered (and the rest of the output dropped), so that
+// the run can end with the status of lost output instead of reporting success.
 #pragma once
 
 #include "runner/namespaces.h"
@@ -22,8 +24,12 @@ class Output {
   void Err(std::string_view text);
   void Flush();
 
+  // A write to standard output failed: why, as the system says it; empty while none has.
+  const std::string& WriteError() const { return writeError; }
+
  private:
   std::string buf;
+  std::string writeError;
 };
 
 }  // namespace larkbench

@@ -106,19 +106,19 @@ int Run(const std::vector<std::string>& args, Output& out) {
   ParseResult parsed = ParseFlags(split.rest, f);
   if (parsed.outcome == ParseResult::Outcome::help) {
     out.Err(UsageText());
-    return 0;
+    return exitRun;
   }
   if (parsed.outcome == ParseResult::Outcome::usageError) {
     out.Err(parsed.complaint + "\n" + UsageText());
-    return 2;
+    return exitUsage;
   }
   if (!split.target) {
     out.Err(UsageText());
-    return 2;
+    return exitUsage;
   }
   if (f.level > 100) {
     out.Err(Sprintf("--level %d is above the level cap of 100\n", f.level));
-    return 2;
+    return exitUsage;
   }
   const std::string target = *split.target;
   const std::string dir = base::FolderOf(target);
@@ -131,7 +131,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
     skylark::terrainfix::Loaded t = skylark::terrainfix::loadTerrainFixture(f.terrain);
     if (t.err) {
       out.Err(Sprintf("--terrain: %v\n", *t.err));
-      return 2;
+      return exitUsage;
     }
     grid = t.grid;
     if (!f.quiet) {
@@ -185,24 +185,24 @@ int Run(const std::vector<std::string>& args, Output& out) {
                     "it failed to parse; re-run without --quiet to see which\n",
                     joined(names, ", "), dir));
     host->Close();
-    return 2;
+    return exitUsage;
   }
   if (!targetPlugin) {
     out.Err(Sprintf("\n%s did not load — see the messages above (or re-run without --quiet)\n",
                     targetFile));
     host->Close();
-    return 1;
+    return exitLoadFailure;
   }
   if (targetPlugin->Status().State == plugin::StateFailed) {
     out.Err(Sprintf("\n%s failed to load:\n  %s\n", targetFile, targetPlugin->Err()));
     host->Close();
-    return 1;
+    return exitLoadFailure;
   }
   for (const PluginPtr& c : companions) {
     if (c->Status().State == plugin::StateFailed) {
       out.Err(Sprintf("\n--with %s failed to load:\n  %s\n", c->File, c->Err()));
       host->Close();
-      return 1;
+      return exitLoadFailure;
     }
   }
 
@@ -303,7 +303,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
   out.Out(Sprintf("events: kills %d, casts %d, damage %d\n", snap.Tally.Kills, snap.Tally.Casts,
                   snap.Tally.DamageTaken));
   host->Close();
-  return 0;
+  return exitRun;
 }
 
 }  // namespace larkbench

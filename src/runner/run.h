@@ -11,6 +11,14 @@
 
 namespace larkbench {
 
+// The exit statuses. A run that could not write its output, or hit an internal fault, ends with
+// that status whatever else happened.
+inline constexpr int exitRun = 0;            // a complete run (also -h)
+inline constexpr int exitLoadFailure = 1;    // the target or a companion did not load
+inline constexpr int exitUsage = 2;          // a usage error, a bad --terrain, --with names not loaded
+inline constexpr int exitOutputLost = 3;     // standard output could not be written
+inline constexpr int exitInternalFault = 4;  // a fault of larkbench itself
+
 // args are the command-line arguments after the program name.
 int Run(const std::vector<std::string>& args, Output& out);
 

@@ -61,13 +61,20 @@ namespace {
 
 void (*panicHandler)(const std::string&) = nullptr;
 
-// The Lua frames on the stack, counted up to at most stopAt + 1.
+// The frames of the call depth on the stack, counted up to at most stopAt + 1: every Lua frame,
+// and every C frame called by another C frame. The second kind stands for a Lua frame that
+// tail-called a C function: the interpreter drops such a frame, so a function that returns
+// string.format('%s', self) from a __tostring would otherwise recurse through C without a Lua
+// frame piling up.
 int luaFrames(lua_State* L, int stopAt) {
   lua_Debug ar;
   int n = 0;
+  bool calleeIsC = false;
   for (int level = 0; n <= stopAt && lua_getstack(L, level, &ar); ++level) {
     lua_getinfo(L, "S", &ar);
-    if (ar.what[0] != 'C') ++n;
+    bool isC = ar.what[0] == 'C';
+    if (!isC || calleeIsC) ++n;
+    calleeIsC = isC;
   }
   return n;
 }
@@ -439,7 +446,7 @@ lua_State* newLState(base::Clock& clock) {
   for (const char* f : {"tonumber", "unpack", "select"}) checkOnEntry(L, f);
   lua_pop(L, 1);
   lua_getglobal(L, "table");
-  for (const char* f : {"insert", "remove", "maxn"}) checkOnEntry(L, f);
+  for (const char* f : {"insert", "remove", "maxn", "move"}) checkOnEntry(L, f);
   lua_pop(L, 1);
   lua_getglobal(L, "string");
   for (const char* f : {"byte", "char"}) checkOnEntry(L, f);

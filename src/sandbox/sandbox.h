@@ -15,7 +15,8 @@
 //     instruction until the call has unwound, so no pcall inside the plugin swallows the time-out.
 //   - Depth: at most maxCallDepth Lua function frames are on the call stack, counting every
 //     function C code calls back (metamethods, comparators, gsub replacements, handlers); C
-//     functions add none, and a tail call reuses its frame. One frame more is a catchable
+//     functions add none, and a tail call reuses its frame (a Lua function that tail-calls a C
+//     function keeps its place, so a recursion through C cannot hide). One frame more is a catchable
 //     "stack overflow" error, so a plugin can neither exhaust the C stack nor leave thousands of
 //     frames to unwind.
 //   - Long library calls: the pattern functions and table.sort and table.concat are the

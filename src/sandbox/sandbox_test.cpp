@@ -27,10 +27,11 @@ class Sandbox : public ::testing::Test {
     return protectedCall(L, 0, budget);
   }
 
-  // Runs code and returns the global `result` as text ("" when it is not a string).
+  // Runs code and returns the global `result` as text ("" when it is not a string), or the
+  // error text when the chunk failed.
   std::string eval(const std::string& code) {
     callResult r = run(code);
-    EXPECT_EQ(r.status, 0) << r.message;
+    if (r.status != 0) return "error: " + r.message;
     lua_getglobal(L, "result");
     std::string out = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 1);
@@ -41,30 +42,68 @@ class Sandbox : public ::testing::Test {
 };
 
 TEST_F(Sandbox, RefusedGlobalsRaiseTheirMessageAtThePluginsLine) {
-  for (const auto& [name, msg] : strippedBase()) {
-    callResult r = run("\n" + name + "('x')");
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.message, "p.lua:2: " + msg) << name;
-  }
-  struct use {
+  struct tc {
     const char* code;
-  } uses[] = {{"local t = %s.time"}, {"%s.x = 1"}, {"%s()"}};
-  for (const auto& [name, msg] : absentLibs()) {
-    for (const use& u : uses) {
-      char code[64];
-      std::snprintf(code, sizeof code, u.code, name.c_str());
-      callResult r = run(code);
-      EXPECT_EQ(r.message, "p.lua:1: " + msg) << code;
-    }
-  }
+    const char* want;
+  } cases[] = {
+      {"\ndofile('x')",
+       "p.lua:2: dofile is not available: plugins are single files with no filesystem access."},
+      {"\nloadfile('x')",
+       "p.lua:2: loadfile is not available: plugins are single files with no filesystem access."},
+      {"\nload('x')", "p.lua:2: load is not available: plugins cannot compile code at runtime."},
+      {"\nloadstring('x')",
+       "p.lua:2: loadstring is not available: plugins cannot compile code at runtime."},
+      {"\nrequire('x')", "p.lua:2: require is not available: a plugin is one self-contained file."},
+      {"\nmodule('x')", "p.lua:2: module is not available: a plugin is one self-contained file."},
+      {"\ncollectgarbage('x')",
+       "p.lua:2: collectgarbage is not available: the host manages memory for all plugins "
+       "together."},
+      {"\nnewproxy(true)",
+       "p.lua:2: newproxy is not available: plugins cannot create userdata, whose finalizers "
+       "would run outside any time limit."},
+      {"local t = io.open",
+       "p.lua:1: io is not available to plugins: they are single files with no filesystem "
+       "access — use settings for anything you want to change without editing the file."},
+      {"os.x = 1",
+       "p.lua:1: os is not available to plugins: use now() for elapsed seconds; there is no "
+       "clock, filesystem or process access."},
+      {"package()", "p.lua:1: package is not available: a plugin is one self-contained file."},
+      {"local d = debug.getinfo",
+       "p.lua:1: debug is not available to plugins: it can reach into the host's own state, "
+       "straight around the sandbox."},
+      {"coroutine.create(print)",
+       "p.lua:1: coroutine is not available to plugins: hooks must return promptly."},
+  };
+  for (const tc& c : cases) EXPECT_EQ(run(c.code).message, c.want) << c.code;
 }
 
-TEST_F(Sandbox, RefusedLibrariesAreTablesAndOnlyTheHarmlessLibrariesRemain) {
-  EXPECT_EQ(eval("result = type(os) .. ' ' .. tostring(os ~= nil)"), "table true");
-  EXPECT_EQ(eval("result = type(string.format) .. type(table.insert) .. type(math.floor)"),
-            "functionfunctionfunction");
-  // The JIT compiler stays off and out of reach.
-  EXPECT_EQ(eval("result = type(jit) .. type(bit)"), "nilnil");
+// Every global of a fresh plugin state, and what each library holds: anything added or lost
+// here changes what a plugin can reach.
+TEST_F(Sandbox, TheGlobalsOfAPluginStateAreExactlyThese) {
+  const char* listing = R"(
+    local function keys(t) local out = {} for k, v in pairs(t) do out[#out + 1] = k .. ':' .. type(v) end
+      table.sort(out) return table.concat(out, ' ') end
+    result = keys(_G) .. '\n' .. keys(string) .. '\n' .. keys(table) .. '\n' .. keys(math))";
+  EXPECT_EQ(eval(listing),
+            "_G:table _VERSION:string assert:function collectgarbage:function coroutine:table "
+            "debug:table dofile:function error:function gcinfo:function getfenv:function "
+            "getmetatable:function io:table ipairs:function load:function loadfile:function "
+            "loadstring:function math:table module:function newproxy:function next:function "
+            "os:table package:table pairs:function pcall:function print:function "
+            "rawequal:function rawget:function rawset:function require:function select:function "
+            "setfenv:function setmetatable:function string:table table:table tonumber:function "
+            "tostring:function type:function unpack:function xpcall:function\n"
+            "byte:function char:function dump:function find:function format:function "
+            "gmatch:function gsub:function len:function lower:function match:function "
+            "rep:function reverse:function sub:function upper:function\n"
+            "concat:function foreach:function foreachi:function getn:function insert:function "
+            "maxn:function move:function remove:function sort:function\n"
+            "abs:function acos:function asin:function atan2:function atan:function "
+            "ceil:function cos:function cosh:function deg:function exp:function floor:function "
+            "fmod:function frexp:function huge:number ldexp:function log10:function "
+            "log:function max:function min:function modf:function pi:number pow:function "
+            "rad:function random:function randomseed:function sin:function sinh:function "
+            "sqrt:function tan:function tanh:function");
 }
 
 TEST_F(Sandbox, StringRepIsCappedAsFunctionAndMethod) {
@@ -128,6 +167,50 @@ TEST_F(Sandbox, MemoryBeyondTheLimitIsANotEnoughMemoryErrorAndIsCollectedAfter) 
   EXPECT_EQ(r.message, "not enough memory");
   EXPECT_LT(ctxOf(L).used, std::size_t(16) << 20);  // the unreachable table was collected
   EXPECT_EQ(eval("result = 'still works'"), "still works");
+}
+
+// The call depth, at its boundary: a chunk is frame 1, each Lua function called from it or from
+// C code counts one more, C functions (pcall, gsub, sort, tostring, string.format) count none,
+// and the frame past 256 is a catchable "stack overflow".
+TEST_F(Sandbox, CallDepthStopsAtItsLimitWhateverCallsBack) {
+  struct tc {
+    const char* name;
+    const char* recurse;  // defines go(), which recurses while counting levels in n
+    const char* want;     // pcall(go)'s outcome and the levels reached
+  } cases[] = {
+      {"plain recursion", "function go() n = n + 1 go() end", "false 255 stack overflow"},
+      {"__index", "local t = setmetatable({}, {__index = function(t, k) n = n + 1 return t[k] end}) "
+                  "function go() return t.x end", "false 254 stack overflow"},
+      {"__tostring via string.format",
+       "local t = setmetatable({}, {__tostring = function(s) n = n + 1 return string.format('%s', s) end}) "
+       "function go() return tostring(t) end", "false 255 stack overflow"},  // go's frame is reused
+      {"sort comparator",
+       "local function cmp(a, b) n = n + 1 table.sort({2, 1}, cmp) return a < b end "
+       "function go() table.sort({2, 1}, cmp) end", "false 254 stack overflow"},
+      {"gsub replacement", "local function f(s) n = n + 1 return (s:gsub('.', f)) end "
+                           "function go() f('a') end", "false 254 stack overflow"},
+      // The frame past the limit fails inside the handler, which xpcall reports as an error in
+      // error handling, so the levels unwind one by one without error.
+      {"xpcall handler", "local function h() n = n + 1 xpcall(error, h) end function go() h() end",
+       "true 254 nil"},
+  };
+  for (const tc& c : cases) {
+    std::string code = std::string(c.recurse) +
+                       " n = 0 local ok, e = pcall(go) result = tostring(ok) .. ' ' .. n .. ' ' .. "
+                       "tostring(e):gsub('^p.lua:%d+: ', '')";
+    EXPECT_EQ(eval(code), c.want) << c.name;
+  }
+  // The deepest plain recursion that succeeds (the chunk and 255 levels of d), and one more.
+  const char* deep = "local function d(k) if k > 0 then d(k - 1) end end ";
+  EXPECT_EQ(eval(std::string(deep) + "local ok = pcall(d, 254) result = tostring(ok)"), "true");
+  EXPECT_EQ(eval(std::string(deep) + "local ok, e = pcall(d, 255) result = tostring(ok) .. ' ' .. e"),
+            "false p.lua:1: stack overflow");
+  // A tail call reuses its frame: a loop of a million tail calls runs.
+  EXPECT_EQ(eval("local function t(k) if k == 0 then return 'done' end return t(k - 1) end "
+                 "result = t(1000000)"),
+            "done");
+  // After an overflow was caught the count is right again.
+  EXPECT_EQ(eval(std::string(deep) + "pcall(d, 300) d(250) result = 'again'"), "again");
 }
 
 }  // namespace
