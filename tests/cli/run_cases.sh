@@ -8,6 +8,10 @@
 #   stdout   the expected standard output
 #   stderr   the expected error stream (absent: nothing)
 #   status   the expected exit status (absent: 0)
+#   setup    a bash script run first, in a fresh copy of the case folder, to make what git
+#            cannot hold (a FIFO, a link to a device); larkbench then runs in that copy
+#   stdout_to  a path that larkbench's standard output goes to instead (such as /dev/full);
+#            the expected stdout is then what was captured: nothing
 # A folder without an args file is no case: fixtures/ holds plugin folders several cases share.
 # larkbench runs with the case folder as its working directory. Before comparing, the tick lines'
 # timings ("tick 3 (0.04ms, ...") read "tick 3 (_ms, ...)", so do the times of the slow-pass
@@ -50,7 +54,16 @@ for name in "${names[@]}"; do
     continue
   fi
   mapfile -t args <"$dir/args"
-  (cd "$dir" && "$bin" "${args[@]}" >"$tmp/out" 2>"$tmp/err" </dev/null)
+  run_dir="$dir"
+  if [ -f "$dir/setup" ]; then
+    run_dir="$tmp/run/$name"
+    rm -rf "$run_dir" && mkdir -p "$run_dir" && cp -R "$dir/." "$run_dir/"
+    (cd "$run_dir" && bash ./setup) || { echo "FAIL $name (setup failed)"; fail=$((fail + 1)); continue; }
+  fi
+  out_to="$tmp/out"
+  : >"$tmp/out"
+  [ -f "$dir/stdout_to" ] && out_to=$(cat "$dir/stdout_to")
+  (cd "$run_dir" && "$bin" "${args[@]}" >"$out_to" 2>"$tmp/err" </dev/null)
   status=$?
   normalise "$tmp/out" >"$tmp/out.n"
   normalise "$tmp/err" >"$tmp/err.n"

@@ -1,0 +1,2 @@
+local function f(s) return (s:gsub('.', f)) end
+function on_load() f('aa') end
