@@ -6,10 +6,12 @@
 
 namespace larkbench {
 
-std::vector<events::Event> feedHistorian(events::Historian& h, fakeState& src, double at) {
+std::vector<events::Event> feedHistorian(events::Historian& h, plugin::StateSource& src,
+                                         double at) {
   auto [rows, ok] = src.Entities();
-  // The zone is the scripted area id: the portal makes it unreadable (0) for two ticks.
-  std::uint64_t zone = src.AreaID();
+  // The zone is the area id, which a portal makes unreadable (0) for the ticks of its loading
+  // screen; an unreadable game has no zone at all.
+  std::uint64_t zone = src.OK() ? src.AreaID() : 0;
   std::vector<events::Event> out = h.ObserveEntities(rows, ok, zone, at);
   auto [life, lifeOK] = src.Vitals("life");
   auto [es, esOK] = src.Vitals("es");
