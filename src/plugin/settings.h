@@ -13,8 +13,9 @@
 // / 0 no off false in any case, "color" is the colour syntax of draw/colour.h, "choice" one of the
 // declared choices exactly, "key" a key name of inject/keys.h in any case. Every text String makes
 // for a declared setting's value parses back, through the same declaration, to the same value (a
-// "number" to three decimals). A "number" value is always finite and an "int" value always a
-// whole number in the signed 64-bit range.
+// "number" to three decimals). What parse, the settings table and the manifest make is sound: a
+// "number" value is finite and an "int" value a whole number in the signed 64-bit range (set
+// stores what it is given).
 #pragma once
 
 #include <cstdint>
