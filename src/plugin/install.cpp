@@ -5,6 +5,7 @@
 #include "plugin/api.h"
 #include "plugin/api_camera.h"
 #include "plugin/api_draw.h"
+#include "plugin/api_settings.h"
 #include "plugin/plugin.h"
 
 namespace skylark::plugin {
@@ -15,9 +16,10 @@ using Installer = void (*)(lua_State* L, Plugin& p);
 
 // Each installer sets one or more globals of the API.
 constexpr Installer installOrder[] = {
-    installDraw,    // draw, map, tac, screen, hud
-    installCamera,  // camera
-    installCore,    // log, print, now
+    installDraw,      // draw, map, tac, screen, hud
+    installCamera,    // camera
+    installSettings,  // settings
+    installCore,      // log, print, now
 };
 
 }  // namespace

@@ -55,11 +55,11 @@ std::vector<draw::DrawOp> Plugin::Ops() const {
 }
 
 std::vector<Setting> Plugin::Settings() const {
-  return settings ? settings->Settings() : std::vector<Setting>{};
+  return settings ? settings->declarations() : std::vector<Setting>{};
 }
 
 Value Plugin::SettingValue(const std::string& id) const {
-  return settings ? settings->ValueOf(id) : Value{};
+  return settings ? settings->get(id).first : Value{};
 }
 
 std::string Plugin::Name() const {

@@ -103,6 +103,8 @@ class Plugin {
     std::lock_guard<std::mutex> lock(mu);
     f(front);
   }
+  // The declared settings in manifest order, and the current value of one (an empty Value when
+  // id is not declared).
   std::vector<Setting> Settings() const;
   Value SettingValue(const std::string& id) const;
 

@@ -243,7 +243,7 @@ int Run(const std::vector<std::string>& args, Output& out) {
   if (!settings.empty()) {
     out.Out("settings (id, type, current value):\n");
     for (const plugin::Setting& s : settings) {
-      out.Out(Sprintf("  %-14s %-8s %s\n", s.ID, s.Type, targetPlugin->SettingValue(s.ID).Text));
+      out.Out(Sprintf("  %-14s %-8s %s\n", s.ID, s.Type, targetPlugin->SettingValue(s.ID).String()));
     }
   }
   out.Out("\n");
