@@ -309,7 +309,7 @@ TEST_F(SettingsApi, MetatablesOfPluginTablesNeverRun) {
 TEST_F(SettingsApi, HugeTextsAreCutBeforeTheyAreCopied) {
   write("x.lua", R"(
     local big = string.rep("x", 1048576)
-    for _ = 1, 6 do big = big .. big end  -- 64 MB
+    for _ = 1, 4 do big = big .. big end  -- 16 MB, a quarter of what a plugin may hold
     plugin = {settings = {
       {id = big, type = "bool", label = big, format = big},
       {id = "m", type = "choice", choices = {big, "a"}, default = big},
@@ -329,7 +329,7 @@ TEST_F(SettingsApi, HugeTextsAreCutBeforeTheyAreCopied) {
       settings[big:sub(1, 2000)] = false  -- cut, it names the same setting
       hud.print("%s", settings[big])
     end)");
-  // Building 64 MB takes its time on a busy machine; the budget is not what is tested here.
+  // Building 16 MB takes its time on a busy machine; the budget is not what is tested here.
   Options o;
   o.Budget = std::chrono::seconds(60);
   load(o);

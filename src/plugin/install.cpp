@@ -5,7 +5,10 @@
 #include "plugin/api.h"
 #include "plugin/api_camera.h"
 #include "plugin/api_draw.h"
+#include "plugin/api_events.h"
+#include "plugin/api_game.h"
 #include "plugin/api_settings.h"
+#include "plugin/api_terrain.h"
 #include "plugin/plugin.h"
 
 namespace skylark::plugin {
@@ -16,8 +19,11 @@ using Installer = void (*)(lua_State* L, Plugin& p);
 
 // Each installer sets one or more globals of the API.
 constexpr Installer installOrder[] = {
+    installGame,      // game, player, buffs, stats, flasks
     installDraw,      // draw, map, tac, screen, hud
     installCamera,    // camera
+    installTerrain,   // terrain
+    installEvents,    // events
     installSettings,  // settings
     installCore,      // log, print, now
 };
