@@ -5,6 +5,9 @@
 #include "plugin/api.h"
 #include "plugin/api_camera.h"
 #include "plugin/api_draw.h"
+#include "plugin/api_input.h"
+#include "plugin/api_mouse.h"
+#include "plugin/api_override.h"
 #include "plugin/plugin.h"
 
 namespace skylark::plugin {
@@ -16,6 +19,9 @@ using Installer = void (*)(lua_State* L, Plugin& p);
 // Each installer sets one or more globals of the API.
 constexpr Installer installOrder[] = {
     installDraw,    // draw, map, tac, screen, hud
+    installInput,   // input, keys
+    installMouse,   // mouse
+    installOverride,  // override
     installCamera,  // camera
     installCore,    // log, print, now
 };
