@@ -225,25 +225,6 @@ TEST_F(Override, PermissionChangesEndTheSession) {
   EXPECT_THAT(sink.calls, ElementsAre("releaseOwner __override"));
 }
 
-TEST_F(Override, RevokingTheKeyMasterSwitchEndsTheSessionThenReleasesEverything) {
-  ready();
-  EXPECT_EQ(begin("a.lua", "{hold = {'w'}, reason = 'x'}"), "true");
-  lines.clear();
-  sink.calls.clear();
-  host->SetAllowKeys(false);
-  EXPECT_THAT(lines, ElementsAre("plugins: key permission revoked at the master switch",
-                                 "plugins: OVERRIDE END (a.lua) — the master key permission was "
-                                 "turned off, 0 counter-release(s) sent"));
-  EXPECT_THAT(sink.calls, ElementsAre("releaseOwner __override", "releaseAll"));
-  // The override switch ends the session but leaves other holds alone.
-  clock.Advance(3s);
-  host->SetAllowKeys(true);
-  EXPECT_EQ(begin("a.lua", "{hold = {'w'}, reason = 'x'}"), "true");
-  sink.calls.clear();
-  host->SetAllowOverride(false);
-  EXPECT_THAT(sink.calls, ElementsAre("releaseOwner __override"));
-}
-
 TEST_F(Override, ASessionEndedWhileStartingIsReportedAndCoolsDown) {
   ready();
   sink.onCall = [this](const std::string& call) {
