@@ -249,6 +249,10 @@ TEST(KeyText, FoldsAndCutsByCodePoint) {
       {"k", "\u212A", true},      // KELVIN SIGN folds to k
       {"s", "\u017F", true},      // LATIN SMALL LETTER LONG S folds to s
       {"ß", "SS", false},         // a full folding, not a simple one
+      {"\u1E9E", "ß", true},      // CAPITAL SHARP S folds simply to ß
+      {"ς", "Σ", true},
+      {"\u0131", "i", false},     // dotless i folds to nothing else
+      {"\u0130", "i", false},     // neither does capital I with dot above
       {"\xff", "\xff", true},     // invalid bytes match only themselves
       {"\xff", "\xfe", false},
       {"ab", "a", false},

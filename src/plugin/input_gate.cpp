@@ -77,18 +77,29 @@ std::string lowerText(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// The simple case folding of one code point. A full folding of one code point is the simple
+// one; a full folding into several has a simple form only for the upper-case letters whose
+// lower-case mapping is it (sharp s, Greek capitals with prosgegrammeni). Capital I with dot
+// above has none.
+utf8proc_int32_t simpleFold(utf8proc_int32_t cp) {
+  utf8proc_int32_t out[4];
+  int boundclass = 0;
+  utf8proc_ssize_t n = utf8proc_decompose_char(cp, out, 4, UTF8PROC_CASEFOLD, &boundclass);
+  if (n == 1) return out[0];
+  if (cp == 0x130) return cp;
+  return utf8proc_tolower(cp);
+}
+
+}  // namespace
+
 bool equalFold(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     codePoint x = at(a, i), y = at(b, j);
     if (x.valid != y.valid) return false;
-    if (x.cp != y.cp) {
-      if (!x.valid) return false;
-      if (utf8proc_tolower(x.cp) != utf8proc_tolower(y.cp) &&
-          utf8proc_toupper(x.cp) != utf8proc_toupper(y.cp)) {
-        return false;
-      }
-    }
+    if (x.cp != y.cp && (!x.valid || simpleFold(x.cp) != simpleFold(y.cp))) return false;
     i += x.len;
     j += y.len;
   }

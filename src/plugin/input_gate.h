@@ -4,8 +4,9 @@
 // so the check of the claim, the check of the cooldown and the new claim form one step.
 //
 // Also the outcomes of the input checks, the bounds on the texts a plugin hands the input
-// functions, and the key-name forms of case: lower-casing and comparing without regard to case
-// both follow Unicode's simple case mappings, one code point at a time.
+// functions, and the key-name forms of case: lower-casing follows Unicode's simple lower-case
+// mapping and comparing without regard to case its simple case folding, one code point at a
+// time.
 #pragma once
 
 #include <chrono>
@@ -70,8 +71,8 @@ class inputGate {
 // s with every code point lower-cased by its simple mapping; bytes that are not valid UTF-8 are
 // kept as they are.
 std::string lowerText(std::string_view s);
-// a and b are equal under simple case folding: code point by code point, equal or with a common
-// lower-case or upper-case mapping.
+// a and b are equal under Unicode's simple case folding, code point by code point; bytes that
+// are not valid UTF-8 equal only themselves.
 bool equalFold(std::string_view a, std::string_view b);
 // The first max bytes of s at most, cut back to the start of a code point.
 std::string_view cutText(std::string_view s, std::size_t max);

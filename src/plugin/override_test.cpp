@@ -392,6 +392,18 @@ TEST_F(Override, ARequestMustBeATable) {
             "error: test:1: bad argument #1 to 'begin' (table expected, got string)");
 }
 
+TEST_F(Override, TheRequestIsReadRawAndItsReasonIsBounded) {
+  ready();
+  EXPECT_EQ(begin("a.lua", "setmetatable({}, {__index = function() error('ran') end})"),
+            "false override.begin needs a reason (e.g. reason = \"boss slam\") — it is shown on "
+            "screen while the override runs");
+  EXPECT_EQ(begin("a.lua", "{hold = {'w'}, reason = string.rep('r', 100000)}"), "true");
+  EXPECT_THAT(lines, ElementsAre("plugins: OVERRIDE START by a.lua for 100ms (asked 0ms, clamped "
+                                 "up) — reason: " +
+                                 std::string(maxReasonBytes, 'r') + "; suppressing []"));
+  EXPECT_EQ(host->overrides().status().Reason, std::string(maxReasonBytes, 'r'));
+}
+
 TEST_F(Override, ListsAreBoundedAndLowerCased) {
   ready();
   lua_State* L = plugin("a.lua")->L;
