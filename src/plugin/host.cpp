@@ -61,6 +61,12 @@ std::shared_ptr<const game::Snapshot> Host::snapshot() const { return snaps.curr
 
 bool Host::firstMove(const std::string& id) { return gate.firstMove(id); }
 
+PluginPtr Host::ownerPlugin(const std::string& id) const {
+  std::shared_lock lock(mu);
+  auto it = byID.find(id);
+  return it == byID.end() ? nullptr : it->second;
+}
+
 void Host::logf(const std::string& format, const base::Args& args) { opt.Log(format, args); }
 
 void Host::rateLog(const std::string& key, const std::string& format, const base::Args& args) {

@@ -7,6 +7,9 @@
 #include "plugin/api_draw.h"
 #include "plugin/api_events.h"
 #include "plugin/api_game.h"
+#include "plugin/api_input.h"
+#include "plugin/api_mouse.h"
+#include "plugin/api_override.h"
 #include "plugin/api_settings.h"
 #include "plugin/api_terrain.h"
 #include "plugin/plugin.h"
@@ -21,6 +24,9 @@ using Installer = void (*)(lua_State* L, Plugin& p);
 constexpr Installer installOrder[] = {
     installGame,      // game, player, buffs, stats, flasks
     installDraw,      // draw, map, tac, screen, hud
+    installInput,     // input, keys
+    installMouse,     // mouse
+    installOverride,  // override
     installCamera,    // camera
     installTerrain,   // terrain
     installEvents,    // events

@@ -1,0 +1,182 @@
+#include "plugin/api_input.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/format.h"
+#include "inject/keys.h"
+#include "plugin/api.h"
+#include "plugin/host.h"
+#include "sandbox/sandbox.h"
+
+namespace skylark::plugin {
+
+std::string reqTextCut(lua_State* L, int pos, std::size_t max) {
+  std::size_t len = 0;
+  const char* s = luaL_checklstring(L, pos, &len);
+  return std::string(cutText(std::string_view(s, len), max));
+}
+
+std::string textCut(lua_State* L, int idx, std::size_t max) {
+  switch (lua_type(L, idx)) {
+    case LUA_TSTRING: {
+      std::size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      return std::string(cutText(std::string_view(s, len), max));
+    }
+    case LUA_TNUMBER:
+      return std::string(cutText(sandbox::textForm(L, idx), max));
+    default:
+      return {};
+  }
+}
+
+int pushRefusal(lua_State* L, const std::string& reason) {
+  lua_pushboolean(L, 0);
+  lua_pushlstring(L, reason.data(), reason.size());
+  return 2;
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+  return out;
+}
+
+void pushList(lua_State* L, const std::vector<std::string>& items) {
+  lua_createtable(L, static_cast<int>(items.size()), 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    lua_pushlstring(L, items[i].data(), items[i].size());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+}
+
+// A key or button name to ask the key state about, exactly as written. A name longer than any
+// the host knows is answered "no" without asking.
+template <bool (KeyState::*ask)(const std::string&)>
+int keyStateQuery(lua_State* L, Plugin& p) {
+  std::size_t len = 0;
+  const char* s = luaL_checklstring(L, 1, &len);
+  KeyState* ks = p.host().getKeyState();
+  lua_pushboolean(L, ks && len <= maxKeyNameBytes && (ks->*ask)(std::string(s, len)));
+  return 1;
+}
+
+int mouse(lua_State* L, Plugin& p) {
+  KeyState* ks = p.host().getKeyState();
+  KeyState::Pointer ptr = ks ? ks->Mouse() : KeyState::Pointer{};
+  lua_pushnumber(L, ptr.x);
+  lua_pushnumber(L, ptr.y);
+  lua_pushboolean(L, ptr.ok);
+  return 3;
+}
+
+int idleMs(lua_State* L, Plugin& p) {
+  KeyState* ks = p.host().getKeyState();
+  lua_pushnumber(L, ks ? static_cast<double>(ks->IdleMs()) : noKeyStateIdleMs);
+  return 1;
+}
+
+int allowed(lua_State* L, Plugin& p) {
+  lua_pushboolean(L, p.host().AllowKeys() && p.Status().AllowKeys);
+  return 1;
+}
+
+int declared(lua_State* L, Plugin& p) {
+  pushList(L, p.Manifest().DeclaredKeys);
+  return 1;
+}
+
+int known(lua_State* L, Plugin&) {
+  pushList(L, inject::KnownKeys());
+  return 1;
+}
+
+int tap(lua_State* L, Plugin& p) {
+  const std::string key = lowerText(reqTextCut(L, 1, maxKeyNameBytes));
+  Host& h = p.host();
+  const tapResult r = h.mayTap(p, key);
+  if (r.act == tapRefuse) {
+    h.rateLog("tap:" + p.ID + ":" + r.code, "plugins: %s keys.tap(%q) REFUSED — %s",
+              {p.File, key, r.reason});
+    return pushRefusal(L, r.reason);
+  }
+  if (r.act == tapDuplicate) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  InputSink* sink = h.options().Input;
+  if (!sink) return pushRefusal(L, "this build has no virtual keyboard, so no keys can be sent");
+  if (base::MaybeError err = sink->Tap(key)) {
+    h.rateLog("tapfail:" + p.ID + ":" + key, "plugins: %s keys.tap(%q) FAILED — %v",
+              {p.File, key, *err});
+    return pushRefusal(L, err->msg);
+  }
+  h.rateLog("tapok:" + p.ID + ":" + key, "plugins: %s pressed %q", {p.File, key});
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+const ApiReg inputFns[] = {
+    {"down", keyStateQuery<&KeyState::Down>},
+    {"pressed", keyStateQuery<&KeyState::TakePressed>},
+    {"mouse", mouse},
+    {"button", keyStateQuery<&KeyState::Button>},
+    {"idle_ms", idleMs},
+};
+
+const ApiReg keysFns[] = {
+    {"allowed", allowed},
+    {"declared", declared},
+    {"known", known},
+    {"tap", tap},
+};
+
+}  // namespace
+
+void installInput(lua_State* L, Plugin& p) {
+  Register(L, p, "input", inputFns);
+  Register(L, p, "keys", keysFns);
+}
+
+tapResult Host::mayTap(Plugin& p, const std::string& key) {
+  const Manifest m = p.Manifest();
+  if (!AllowKeys()) {
+    return {tapRefuse, "master",
+            "the master switch \"Plugins may press keys\" is off (Plugins tab of the F11 menu, at "
+            "the top)"};
+  }
+  if (!p.Status().AllowKeys) {
+    return {tapRefuse, "perm",
+            base::Sprintf("this plugin's own permission is off — tick \"May press keys\" on the %s "
+                          "tab of the F11 menu",
+                          m.Name)};
+  }
+  bool isDeclared = false;
+  for (const std::string& k : m.DeclaredKeys) isDeclared = isDeclared || equalFold(k, key);
+  if (!isDeclared) {
+    return {tapRefuse, "undeclared",
+            base::Sprintf("%q is not in this plugin's declared keys {%s}; add it to plugin.keys "
+                          "and reload",
+                          key, joined(m.DeclaredKeys))};
+  }
+  if (!inject::KeyCode(key).second) {
+    return {tapRefuse, "unknown",
+            base::Sprintf("%q is not a key skylark can send; keys.known() lists every key it can",
+                          key)};
+  }
+  if (opt.Focused && !opt.Focused()) {
+    return {tapRefuse, "focus",
+            "Path of Exile 2 does not have focus — keys are only sent into the focused game, never "
+            "another window"};
+  }
+  return claimKey(p, key);
+}
+
+tapResult Host::claimKey(Plugin& p, const std::string& key) {
+  return gate.claim(key, p.Name(), gameClock().Now());
+}
+
+}  // namespace skylark::plugin

@@ -1,0 +1,108 @@
+#include "plugin/api_mouse.h"
+
+#include <cmath>
+
+#include "base/format.h"
+#include "base/saturate.h"
+#include "inject/keys.h"
+#include "plugin/api.h"
+#include "plugin/api_input.h"
+#include "plugin/host.h"
+
+namespace skylark::plugin {
+
+int reqCoord(lua_State* L, int pos) {
+  const double v = luaL_checknumber(L, pos);
+  if (!std::isfinite(v)) luaL_argerror(L, pos, "finite number expected");
+  return base::Saturate<int>(v);
+}
+
+namespace {
+
+// The refusal shared by move and click: logged per plugin and code, returned to the plugin.
+int refuse(lua_State* L, Plugin& p, const std::string& what, const checkResult& r) {
+  p.host().rateLog("mouse:" + p.ID + ":" + r.code, "plugins: %s %s REFUSED — %s",
+                   {p.File, what, r.reason});
+  return pushRefusal(L, r.reason);
+}
+
+int allowed(lua_State* L, Plugin& p) {
+  lua_pushboolean(L, p.host().mayMouse(p).ok);
+  return 1;
+}
+
+int move(lua_State* L, Plugin& p) {
+  const int x = reqCoord(L, 1), y = reqCoord(L, 2);
+  Host& h = p.host();
+  const checkResult r = h.mayMouse(p);
+  if (!r.ok) return refuse(L, p, base::Sprintf("mouse.move(%d, %d)", x, y), r);
+  if (base::MaybeError err = h.options().Input->MoveTo(x, y)) {
+    h.rateLog("movefail:" + p.ID, "plugins: %s mouse.move FAILED — %v", {p.File, *err});
+    return pushRefusal(L, err->msg);
+  }
+  if (h.firstMove(p.ID)) {
+    h.logf("plugins: %s moved the mouse for the first time (it may keep doing so)", {p.File});
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int click(lua_State* L, Plugin& p) {
+  const int x = reqCoord(L, 1), y = reqCoord(L, 2);
+  const std::string button =
+      lua_isnoneornil(L, 3) ? std::string("left") : lowerText(reqTextCut(L, 3, maxKeyNameBytes));
+  if (!inject::ButtonCode(button).second) {
+    return pushRefusal(
+        L, base::Sprintf("%q is not a button skylark can send; use left, right or middle", button));
+  }
+  Host& h = p.host();
+  const checkResult r = h.mayMouse(p);
+  if (!r.ok) return refuse(L, p, base::Sprintf("mouse.click(%d, %d, %s)", x, y, button), r);
+  if (base::MaybeError err = h.options().Input->Click(x, y, button)) {
+    h.rateLog("clickfail:" + p.ID + ":" + button, "plugins: %s mouse.click(%s) FAILED — %v",
+              {p.File, button, *err});
+    return pushRefusal(L, err->msg);
+  }
+  h.rateLog("clickok:" + p.ID + ":" + button, "plugins: %s clicked %s", {p.File, button});
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+const ApiReg mouseFns[] = {
+    {"allowed", allowed},
+    {"move", move},
+    {"click", click},
+};
+
+}  // namespace
+
+void installMouse(lua_State* L, Plugin& p) { Register(L, p, "mouse", mouseFns); }
+
+checkResult Host::mayMouse(Plugin& p) {
+  if (!opt.Input) {
+    return {false, "nodevice", "this build has no virtual pointer, so the mouse cannot be moved"};
+  }
+  if (!p.Caps().Mouse) {
+    return {false, "undeclared",
+            "this plugin does not declare plugin.mouse = true; declare it and reload"};
+  }
+  if (!AllowMouse()) {
+    return {false, "master",
+            "the master switch \"Plugins may move the mouse\" is off (Plugins tab of the F11 "
+            "menu, at the top)"};
+  }
+  if (!p.Status().AllowMouse) {
+    return {false, "perm",
+            base::Sprintf("this plugin's own mouse permission is off — tick \"May move the mouse\" "
+                          "on the %s tab of the F11 menu",
+                          p.Name())};
+  }
+  if (opt.Focused && !opt.Focused()) {
+    return {false, "focus",
+            "Path of Exile 2 does not have focus — the mouse is only moved inside the focused "
+            "game, never another window"};
+  }
+  return {};
+}
+
+}  // namespace skylark::plugin

@@ -1,0 +1,185 @@
+#include "plugin/api_override.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/saturate.h"
+#include "plugin/api.h"
+#include "plugin/api_input.h"
+#include "plugin/host.h"
+
+namespace skylark::plugin {
+
+std::vector<std::string> stringList(lua_State* L, int idx) {
+  std::vector<std::string> out;
+  if (!lua_istable(L, idx)) return out;
+  const int top = lua_gettop(L);
+  idx = idx < 0 ? top + idx + 1 : idx;
+  lua_pushnil(L);
+  while (out.size() < maxOverrideListKeys && lua_next(L, idx) != 0) {
+    std::string s = lowerText(textCut(L, -1, maxKeyNameBytes));
+    if (!s.empty()) out.push_back(std::move(s));
+    lua_pop(L, 1);
+  }
+  lua_settop(L, top);  // drops the key left by a loop that stopped at the limit
+  return out;
+}
+
+base::Duration requestDuration(double ms) {
+  const double bound = static_cast<double>(maxRequestMs);
+  const double clamped = std::clamp(ms, -bound, bound);  // NaN stays NaN: Saturate makes it 0
+  return std::chrono::milliseconds(base::Saturate<std::int64_t>(clamped));
+}
+
+namespace {
+
+// Pushes field name of the table at idx, read raw.
+void rawField(lua_State* L, int idx, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, idx);
+}
+
+int allowed(lua_State* L, Plugin& p) {
+  lua_pushboolean(L, p.host().mayOverride(p).ok);
+  return 1;
+}
+
+int active(lua_State* L, Plugin& p) {
+  lua_pushboolean(L, p.host().overrides().status().Active);
+  return 1;
+}
+
+int remainingMs(lua_State* L, Plugin& p) {
+  const base::Duration left = p.host().overrides().remainingFor(p.ID);
+  lua_pushnumber(L, static_cast<double>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+  return 1;
+}
+
+int stop(lua_State*, Plugin& p) {
+  p.host().overrides().stop(p);
+  return 0;
+}
+
+int begin(lua_State* L, Plugin& p) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_settop(L, 1);
+  Host& h = p.host();
+  const std::string refusedKey = "override:" + p.ID + ":";
+
+  if (checkResult r = h.mayOverride(p); !r.ok) {
+    h.rateLog(refusedKey + r.code, "plugins: %s override.begin REFUSED — %s", {p.File, r.reason});
+    return pushRefusal(L, r.reason);
+  }
+
+  OverrideRequest req;
+  rawField(L, 1, "ms");
+  const double ms = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0;  // a numeric text counts
+  rawField(L, 1, "suppress");
+  req.Suppress = stringList(L, -1);
+  rawField(L, 1, "hold");
+  req.Hold = stringList(L, -1);
+  rawField(L, 1, "reason");
+  req.Reason = textCut(L, -1, maxReasonBytes);
+  rawField(L, 1, "steer_x");
+  rawField(L, 1, "steer_y");
+  const bool hasX = lua_type(L, -2) == LUA_TNUMBER, hasY = lua_type(L, -1) == LUA_TNUMBER;
+  const double sx = hasX ? lua_tonumber(L, -2) : 0, sy = hasY ? lua_tonumber(L, -1) : 0;
+  lua_settop(L, 1);
+
+  if (!req.Hold.empty() || !req.Suppress.empty()) {
+    if (checkResult r = h.mayOverrideKeys(p); !r.ok) {
+      h.rateLog(refusedKey + r.code, "plugins: %s override.begin (keys) REFUSED — %s",
+                {p.File, r.reason});
+      return pushRefusal(L, "holding or suppressing keys needs the key permission as well: " +
+                                r.reason);
+    }
+  }
+  if (hasX != hasY) return pushRefusal(L, "steer_x and steer_y must be given together");
+  if (hasX) {
+    // A steering position has to be a place on the screen; past the int range it is clamped.
+    if (!std::isfinite(sx) || !std::isfinite(sy)) {
+      return pushRefusal(L, "steer_x and steer_y must be finite numbers");
+    }
+    if (checkResult r = h.mayMouse(p); !r.ok) {
+      h.rateLog(refusedKey + r.code, "plugins: %s override.begin (steer) REFUSED — %s",
+                {p.File, r.reason});
+      return pushRefusal(L, "the steer scheme needs the mouse permission as well: " + r.reason);
+    }
+    req.Steer = true;
+    req.SteerX = base::Saturate<int>(sx);
+    req.SteerY = base::Saturate<int>(sy);
+  }
+  if (req.Reason.empty()) {
+    return pushRefusal(L, "override.begin needs a reason (e.g. reason = \"boss slam\") — it is "
+                          "shown on screen while the override runs");
+  }
+  if (req.Suppress.empty() && req.Hold.empty() && !req.Steer) {
+    return pushRefusal(L, "override.begin with nothing to suppress, hold or steer would do nothing");
+  }
+  req.Duration = requestDuration(ms);
+  if (base::MaybeError err = h.overrides().begin(p, req)) {
+    h.rateLog(refusedKey + "begin", "plugins: %s override.begin refused — %v", {p.File, *err});
+    return pushRefusal(L, err->msg);
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+const ApiReg overrideFns[] = {
+    {"allowed", allowed},
+    {"active", active},
+    {"remaining_ms", remainingMs},
+    {"begin", begin},
+    {"stop", stop},
+};
+
+}  // namespace
+
+void installOverride(lua_State* L, Plugin& p) { Register(L, p, "override", overrideFns); }
+
+checkResult Host::mayOverride(Plugin& p) {
+  if (!opt.Input) {
+    return {false, "nodevice", "this build has no virtual input devices, so nothing can be overridden"};
+  }
+  if (p.Caps().OverrideKeys.empty()) {
+    return {false, "undeclared",
+            "this plugin does not declare plugin.override = { keys = {...}, max_ms = ... }; "
+            "declare it and reload"};
+  }
+  if (!AllowOverride()) {
+    return {false, "master",
+            "the master switch \"Plugins may override my input\" is off (Plugins tab of the F11 "
+            "menu, at the top)"};
+  }
+  if (!p.Status().AllowOverride) {
+    return {false, "perm",
+            base::Sprintf("this plugin's own override permission is off — tick \"May override my "
+                          "input\" on the %s tab of the F11 menu",
+                          p.Name())};
+  }
+  if (opt.Focused && !opt.Focused()) {
+    return {false, "focus",
+            "Path of Exile 2 does not have focus — input is only overridden inside the focused "
+            "game"};
+  }
+  return {};
+}
+
+checkResult Host::mayOverrideKeys(Plugin& p) {
+  if (!AllowKeys()) {
+    return {false, "keymaster",
+            "the master switch \"Plugins may press keys\" is off (Plugins tab of the F11 menu, at "
+            "the top)"};
+  }
+  if (!p.Status().AllowKeys) {
+    return {false, "keyperm",
+            base::Sprintf("this plugin's own key permission is off — tick \"May press keys\" on "
+                          "the %s tab of the F11 menu",
+                          p.Name())};
+  }
+  return {};
+}
+
+}  // namespace skylark::plugin
