@@ -1,3 +1,4 @@
+#include "base/unicode.h"
 #include "plugin/api_input.h"
 
 #include <string_view>
@@ -14,7 +15,7 @@ namespace skylark::plugin {
 std::string reqTextCut(lua_State* L, int pos, std::size_t max) {
   std::size_t len = 0;
   const char* s = luaL_checklstring(L, pos, &len);
-  return std::string(cutText(std::string_view(s, len), max));
+  return std::string(base::CutAtCodePoint(std::string_view(s, len), max));
 }
 
 std::string textCut(lua_State* L, int idx, std::size_t max) {
@@ -22,10 +23,10 @@ std::string textCut(lua_State* L, int idx, std::size_t max) {
     case LUA_TSTRING: {
       std::size_t len = 0;
       const char* s = lua_tolstring(L, idx, &len);
-      return std::string(cutText(std::string_view(s, len), max));
+      return std::string(base::CutAtCodePoint(std::string_view(s, len), max));
     }
     case LUA_TNUMBER:
-      return std::string(cutText(sandbox::textForm(L, idx), max));
+      return std::string(base::CutAtCodePoint(sandbox::textForm(L, idx), max));
     default:
       return {};
   }
@@ -95,7 +96,7 @@ int known(lua_State* L, Plugin&) {
 }
 
 int tap(lua_State* L, Plugin& p) {
-  const std::string key = lowerText(reqTextCut(L, 1, maxKeyNameBytes));
+  const std::string key = base::LowerText(reqTextCut(L, 1, maxKeyNameBytes));
   Host& h = p.host();
   const tapResult r = h.mayTap(p, key);
   if (r.act == tapRefuse) {
@@ -155,7 +156,7 @@ tapResult Host::mayTap(Plugin& p, const std::string& key) {
                           m.Name)};
   }
   bool isDeclared = false;
-  for (const std::string& k : m.DeclaredKeys) isDeclared = isDeclared || equalFold(k, key);
+  for (const std::string& k : m.DeclaredKeys) isDeclared = isDeclared || base::EqualFold(k, key);
   if (!isDeclared) {
     return {tapRefuse, "undeclared",
             base::Sprintf("%q is not in this plugin's declared keys {%s}; add it to plugin.keys "

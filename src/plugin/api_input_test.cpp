@@ -1,3 +1,4 @@
+#include "base/unicode.h"
 #include "plugin/api_input.h"
 
 #include <gmock/gmock.h>
@@ -102,7 +103,7 @@ TEST_F(KeysApi, EachRefusalHasItsCodeAndReason) {
               std::string("false ") + c.reason)
         << c.name;
     EXPECT_THAT(lines, ElementsAre(base::Sprintf("plugins: x.lua keys.tap(%q) REFUSED — %s",
-                                                 lowerText(c.key), c.reason)))
+                                                 base::LowerText(c.key), c.reason)))
         << c.name;
     EXPECT_THAT(sink.calls, IsEmpty()) << c.name;
     // Refused before any claim: with the check passing, the key goes out at once.
@@ -236,32 +237,6 @@ TEST_F(KeysApi, AHugeKeyNameIsCutBeforeItIsCopied) {
                           std::string(maxKeyNameBytes, 'a')));
   keys.down = {std::string(maxKeyNameBytes + 1, 'w')};
   EXPECT_EQ(run("x.lua", "return input.down(string.rep('w', 33))"), "false");
-}
-
-TEST(KeyText, FoldsAndCutsByCodePoint) {
-  EXPECT_EQ(lowerText("F1 ÄÖ \xff X"), "f1 äö \xff x");
-  struct tc {
-    const char* a;
-    const char* b;
-    bool equal;
-  } cases[] = {
-      {"f1", "F1", true},
-      {"k", "\u212A", true},      // KELVIN SIGN folds to k
-      {"s", "\u017F", true},      // LATIN SMALL LETTER LONG S folds to s
-      {"ß", "SS", false},         // a full folding, not a simple one
-      {"\u1E9E", "ß", true},      // CAPITAL SHARP S folds simply to ß
-      {"ς", "Σ", true},
-      {"\u0131", "i", false},     // dotless i folds to nothing else
-      {"\u0130", "i", false},     // neither does capital I with dot above
-      {"\xff", "\xff", true},     // invalid bytes match only themselves
-      {"\xff", "\xfe", false},
-      {"ab", "a", false},
-      {"", "", true},
-  };
-  for (const tc& c : cases) EXPECT_EQ(equalFold(c.a, c.b), c.equal) << c.a << " " << c.b;
-  EXPECT_EQ(cutText("abc", 5), "abc");
-  EXPECT_EQ(cutText("aä", 2), "a");  // never half a code point
-  EXPECT_EQ(cutText("aäb", 3), "aä");
 }
 
 }  // namespace

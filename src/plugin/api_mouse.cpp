@@ -1,3 +1,4 @@
+#include "base/unicode.h"
 #include "plugin/api_mouse.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ int move(lua_State* L, Plugin& p) {
 int click(lua_State* L, Plugin& p) {
   const int x = reqCoord(L, 1), y = reqCoord(L, 2);
   const std::string button =
-      lua_isnoneornil(L, 3) ? std::string("left") : lowerText(reqTextCut(L, 3, maxKeyNameBytes));
+      lua_isnoneornil(L, 3) ? std::string("left") : base::LowerText(reqTextCut(L, 3, maxKeyNameBytes));
   if (!inject::ButtonCode(button).second) {
     return pushRefusal(
         L, base::Sprintf("%q is not a button skylark can send; use left, right or middle", button));

@@ -1,3 +1,4 @@
+#include "base/unicode.h"
 #include "plugin/api_override.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ std::vector<std::string> stringList(lua_State* L, int idx) {
   idx = idx < 0 ? top + idx + 1 : idx;
   lua_pushnil(L);
   while (out.size() < maxOverrideListKeys && lua_next(L, idx) != 0) {
-    std::string s = lowerText(textCut(L, -1, maxKeyNameBytes));
+    std::string s = base::LowerText(textCut(L, -1, maxKeyNameBytes));
     if (!s.empty()) out.push_back(std::move(s));
     lua_pop(L, 1);
   }

@@ -68,13 +68,4 @@ class inputGate {
   std::set<std::string> movedOnce;
 };
 
-// s with every code point lower-cased by its simple mapping; bytes that are not valid UTF-8 are
-// kept as they are.
-std::string lowerText(std::string_view s);
-// a and b are equal under Unicode's simple case folding, code point by code point; bytes that
-// are not valid UTF-8 equal only themselves.
-bool equalFold(std::string_view a, std::string_view b);
-// The first max bytes of s at most, cut back to the start of a code point.
-std::string_view cutText(std::string_view s, std::size_t max);
-
 }  // namespace skylark::plugin

@@ -5,12 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <utf8proc.h>
 
+#include "base/file.h"
 #include "base/saturate.h"
 #include "base/text.h"
 #include "plugin/api_settings.h"
@@ -165,52 +163,17 @@ void Host::load() {
 
 namespace {
 
-// What a directory entry is, for the refusal of one that is not a regular file.
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 // Reads a plugin file whole: only a regular file (after links are followed), of at most
-// maxPluginFileBytes. Opening never blocks, so a FIFO is refused, not waited on.
+// maxPluginFileBytes.
 base::MaybeError readPluginFile(const Plugin& p, std::string& out) {
-  auto refuse = [&](mode_t mode) {
-    return base::MakeError("%s is %s, not a regular file; plugins are loaded from regular files only",
-                           p.File, kindOf(mode));
-  };
-  auto tooBig = [&](std::uint64_t size) {
-    return base::MakeError("%s is %d bytes, above the %d-byte limit of a plugin file", p.File, size,
-                           maxPluginFileBytes);
-  };
-  struct stat st {};
-  if (::stat(p.Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(st.st_mode);
-  int fd = ::open(p.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return base::MakeError("open %s: %s", p.Path, std::strerror(errno));
-  struct closer {
-    int fd;
-    ~closer() { ::close(fd); }
-  } closeFd{fd};
-  if (::fstat(fd, &st) != 0) return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return refuse(st.st_mode);
-  if (static_cast<std::uint64_t>(st.st_size) > maxPluginFileBytes) return tooBig(st.st_size);
-  out.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::MakeError("read %s: %s", p.Path, std::strerror(errno));
+  base::RegularFile f;
+  if (base::MaybeError e = f.Open(p.Path, p.File)) {
+    if (f.NotRegular()) {
+      return base::Error(e->Message() + "; plugins are loaded from regular files only");
     }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    // The file may grow while it is read.
-    if (out.size() > maxPluginFileBytes) return tooBig(out.size());
+    return e;
   }
-  return std::nullopt;
+  return f.ReadAll(out, maxPluginFileBytes, "a plugin file");
 }
 
 }  // namespace

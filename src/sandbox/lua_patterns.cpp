@@ -606,20 +606,11 @@ int strGsub(lua_State* L) {
 }  // namespace
 
 void installPatternFunctions(lua_State* L) {
-  static const luaL_Reg fns[] = {
-      {"find", guarded<strFind>},
-      {"match", guarded<strMatch>},
-      {"gmatch", guarded<strGmatch>},
-      {"gsub", guarded<strGsub>}};
-  lua_getglobal(L, "string");
-  if (lua_istable(L, -1)) {
-    for (const luaL_Reg& f : fns) {
-      lua_pushstring(L, f.name);
-      lua_pushcfunction(L, f.func);
-      lua_rawset(L, -3);
-    }
-  }
-  lua_pop(L, 1);
+  setLibFunctions(L, "string",
+                  {{"find", guarded<strFind>},
+                   {"match", guarded<strMatch>},
+                   {"gmatch", guarded<strGmatch>},
+                   {"gsub", guarded<strGsub>}});
 }
 
 }  // namespace skylark::sandbox

@@ -149,16 +149,7 @@ int concat(lua_State* L) {
 }  // namespace
 
 void installTableFunctions(lua_State* L) {
-  static const luaL_Reg fns[] = {{"sort", guarded<sort>}, {"concat", guarded<concat>}};
-  lua_getglobal(L, "table");
-  if (lua_istable(L, -1)) {
-    for (const luaL_Reg& f : fns) {
-      lua_pushstring(L, f.name);
-      lua_pushcfunction(L, f.func);
-      lua_rawset(L, -3);
-    }
-  }
-  lua_pop(L, 1);
+  setLibFunctions(L, "table", {{"sort", guarded<sort>}, {"concat", guarded<concat>}});
 }
 
 }  // namespace skylark::sandbox

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/format.h"
+#include "base/unicode.h"
 #include "sandbox/lua_patterns.h"
 #include "sandbox/lua_tables.h"
 
@@ -394,6 +395,18 @@ void capStringRep(lua_State* L) {
   lua_pop(L, 1);
 }
 
+void setLibFunctions(lua_State* L, const char* lib, std::initializer_list<luaL_Reg> fns) {
+  lua_getglobal(L, lib);
+  if (lua_istable(L, -1)) {
+    for (const luaL_Reg& f : fns) {
+      lua_pushstring(L, f.name);
+      lua_pushcfunction(L, f.func);
+      lua_rawset(L, -3);
+    }
+  }
+  lua_pop(L, 1);
+}
+
 void setPanicHandler(void (*handler)(const std::string& message)) { panicHandler = handler; }
 
 lua_State* newLState(base::Clock& clock) {
@@ -465,10 +478,7 @@ void closeLState(lua_State* L) {
 
 std::string cutText(std::string_view s, std::size_t limit) {
   if (s.size() <= limit) return std::string(s);
-  std::size_t n = limit;
-  // Back up over continuation bytes so the cut falls between characters.
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  std::string out(s.substr(0, n));
+  std::string out(base::CutAtCodePoint(s, limit));
   out += cutMarker;
   return out;
 }

@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -89,6 +90,9 @@ stateCtx& ctxOf(lua_State* L);
 void refuseTable(lua_State* L, const std::string& msg);
 // Replaces string.rep in the state with the capped wrapper.
 void capStringRep(lua_State* L);
+// Sets each function of fns into the global table lib (raw sets, so methods of strings use them
+// too); nothing when lib is not a table.
+void setLibFunctions(lua_State* L, const char* lib, std::initializer_list<luaL_Reg> fns);
 
 // For C code that works long, or is called by C code, where the hook cannot fire: returns when
 // no deadline is attached or it has not passed; otherwise marks it passed, makes the hook fire on

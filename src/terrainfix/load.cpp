@@ -1,10 +1,9 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
+#include "base/file.h"
 #include "base/format.h"
 #include "terrainfix/terrainfix.h"
 
@@ -14,22 +13,11 @@ namespace {
 
 std::string reason(int err) { return std::system_category().message(err); }
 
-// What a file that is not a regular one is, for the refusal.
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "of an unknown kind";
-}
-
 // An open file descriptor read as a Source; it never reads more than maxFileBytes, so a file
 // that grows while it is read cannot keep the reader busy.
 class FileSource final : public Source {
  public:
   FileSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FileSource() override { ::close(fd_); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
@@ -63,29 +51,17 @@ class FileSource final : public Source {
 
 Loaded Load(const std::string& path) {
   Loaded l;
-  // O_NONBLOCK so that opening a named pipe with no writer returns at once instead of waiting
-  // for one; the file is refused below unless it is a regular file, where the flag changes
-  // nothing.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    l.err = base::MakeError("open %s: %s", path, reason(errno));
+  base::RegularFile f;
+  if (base::MaybeError e = f.Open(path, path)) {
+    l.err = e;
     return l;
   }
-  FileSource file(fd, path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    l.err = base::MakeError("stat %s: %s", path, reason(errno));
-    return l;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    l.err = base::MakeError("%s is %s, not a regular file", path, kindOf(st.st_mode));
-    return l;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > maxFileBytes) {
+  if (f.size() > maxFileBytes) {
     l.err = base::MakeError("%s is %d bytes, above the %d-byte limit of a fixture file", path,
-                            st.st_size, maxFileBytes);
+                            f.size(), maxFileBytes);
     return l;
   }
+  FileSource file(f.fd(), path);
   l = Read(file);
   if (l.err) l.err = base::MakeError("%s: %w", path, *l.err);
   return l;

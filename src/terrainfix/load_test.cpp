@@ -67,7 +67,7 @@ TEST_F(LoadTest, RefusesWhatIsNotARegularFile) {
   } cases[] = {
       {dir_ + "/missing.terrain.gz",
        "open " + dir_ + "/missing.terrain.gz: No such file or directory"},
-      {dir_ + "/pipe", dir_ + "/pipe is a named pipe, not a regular file"},
+      {dir_ + "/pipe", dir_ + "/pipe is a FIFO, not a regular file"},
       {dir_ + "/grids.terrain.gz", dir_ + "/grids.terrain.gz is a directory, not a regular file"},
       {dir_ + "/link", dir_ + "/link is a directory, not a regular file"},
       {"/dev/zero", "/dev/zero is a character device, not a regular file"},

@@ -66,7 +66,7 @@ Loaded Read(std::string_view compressed);
 Loaded ReadDecompressed(Source& content);
 
 // Reads the fixture file at `path`. Opening errors are "open PATH: reason" with the system's
-// reason; a path that is not a regular file once links are followed (a folder, a named pipe, a
+// reason; a path that is not a regular file once links are followed (a folder, a FIFO, a
 // device) is refused before anything is read, "PATH is a directory, not a regular file", and so
 // is a file above maxFileBytes, "PATH is N bytes, above the 83886080-byte limit of a fixture
 // file". Read's errors come as "PATH: " and the error.

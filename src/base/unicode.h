@@ -1,0 +1,21 @@
+// Texts as sequences of Unicode code points: simple lower-casing, simple case folding and a cut
+// that never splits a character. A byte that does not start valid UTF-8 counts as one character
+// of its own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace skylark::base {
+
+// s with every code point lower-cased by its simple mapping; bytes that are not valid UTF-8 are
+// kept as they are.
+std::string LowerText(std::string_view s);
+// a and b are equal under Unicode's simple case folding, code point by code point; bytes that
+// are not valid UTF-8 equal only themselves.
+bool EqualFold(std::string_view a, std::string_view b);
+// The first max bytes of s at most, cut back to the start of a code point.
+std::string_view CutAtCodePoint(std::string_view s, std::size_t max);
+
+}  // namespace skylark::base

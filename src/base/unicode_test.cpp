@@ -1,0 +1,35 @@
+#include "base/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace skylark::base {
+namespace {
+
+TEST(Unicode, FoldsAndCutsByCodePoint) {
+  EXPECT_EQ(LowerText("F1 ÄÖ \xff X"), "f1 äö \xff x");
+  struct tc {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"f1", "F1", true},
+      {"k", "\u212A", true},      // KELVIN SIGN folds to k
+      {"s", "\u017F", true},      // LATIN SMALL LETTER LONG S folds to s
+      {"ß", "SS", false},         // a full folding, not a simple one
+      {"\u1E9E", "ß", true},      // CAPITAL SHARP S folds simply to ß
+      {"ς", "Σ", true},
+      {"\u0131", "i", false},     // dotless i folds to nothing else
+      {"\u0130", "i", false},     // neither does capital I with dot above
+      {"\xff", "\xff", true},     // invalid bytes match only themselves
+      {"\xff", "\xfe", false},
+      {"ab", "a", false},
+      {"", "", true},
+  };
+  for (const tc& c : cases) EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " " << c.b;
+  EXPECT_EQ(CutAtCodePoint("abc", 5), "abc");
+  EXPECT_EQ(CutAtCodePoint("aä", 2), "a");  // never half a code point
+  EXPECT_EQ(CutAtCodePoint("aäb", 3), "aä");
+}
+
+}  // namespace
+}  // namespace skylark::base
