@@ -31,14 +31,6 @@ std::uint64_t hashOf(const cell& c) {
   return mix(mix(static_cast<std::uint64_t>(c.x)) + static_cast<std::uint64_t>(c.y));
 }
 
-// v + d for d in -1..1, held at the ends of the range, so that a cell whose index saturated
-// still has neighbours (perhaps itself, which the caller skips).
-std::int64_t step(std::int64_t v, int d) {
-  if (d > 0 && v == std::numeric_limits<std::int64_t>::max()) return v;
-  if (d < 0 && v == std::numeric_limits<std::int64_t>::min()) return v;
-  return v + d;
-}
-
 // Union-find over member indices; finding a root halves the path as it goes. Indices are
 // 32-bit throughout: an entity list is far shorter than that.
 struct forest {
@@ -102,8 +94,8 @@ class cellIndex {
   std::optional<std::size_t> find(const cell& c) const {
     if (dense) {
       if (c.x < origin.x || c.y < origin.y) return std::nullopt;
-      const auto dx = static_cast<std::uint64_t>(c.x - origin.x);
-      const auto dy = static_cast<std::uint64_t>(c.y - origin.y);
+      const std::uint64_t dx = static_cast<std::uint64_t>(c.x) - static_cast<std::uint64_t>(origin.x);
+      const std::uint64_t dy = static_cast<std::uint64_t>(c.y) - static_cast<std::uint64_t>(origin.y);
       if (dx >= width || dy >= height) return std::nullopt;
       return dy * width + dx;
     }
@@ -197,32 +189,42 @@ void link(const std::vector<member>& members, double radius, forest& groups) {
     xs[p] = members[order[p]].x;
     ys[p] = members[order[p]].y;
   }
-  // Every member is compared with the members of higher index in its own cell and the eight
-  // around it. Going cell by cell looks each neighbour up once per cell rather than once per
-  // member; the pairs compared, and so the groups, are the same.
+  // Every pair of members in one cell or in two neighbouring cells is compared once: each cell
+  // with itself and with the four neighbours that follow it (right, and the three of the next
+  // row), which between them reach every neighbouring pair of cells exactly once. A neighbour
+  // beyond the end of the index range does not exist. The pairs within the radius are collected
+  // without branching on the distance, then merged, the later member's group into the earlier's.
+  static constexpr int forward[4][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}};
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> near;
+  auto compare = [&](std::size_t a, std::size_t b, std::size_t from, std::size_t to, bool same) {
+    if (const std::size_t need = (b - a) * (to - from) + 1; near.size() < need) near.resize(need);
+    std::size_t k = 0;
+    for (std::size_t p = a; p < b; ++p) {
+      const double xa = xs[p], ya = ys[p];
+      for (std::size_t q = same ? p + 1 : from; q < to; ++q) {
+        const double ddx = xa - xs[q], ddy = ya - ys[q];
+        near[k] = {order[p], order[q]};
+        k += ddx * ddx + ddy * ddy <= r2;
+      }
+    }
+    for (std::size_t n = 0; n < k; ++n) {
+      const auto [i, j] = near[n];
+      groups.merge(std::min(i, j), std::max(i, j));
+    }
+  };
   for (std::size_t id = 0; id < index.count(); ++id) {
     const auto [a, b] = index.run(id);
     if (a == b) continue;
+    compare(a, b, a, b, true);
     const cell c = index.key(id);
-    for (int dx = -1; dx <= 1; ++dx) {
-      const std::int64_t cx = step(c.x, dx);
-      if (dx != 0 && cx == c.x) continue;  // held at the range's end: already seen
-      for (int dy = -1; dy <= 1; ++dy) {
-        const std::int64_t cy = step(c.y, dy);
-        if (dy != 0 && cy == c.y) continue;
-        const std::optional<std::size_t> other = index.find(cell{cx, cy});
-        if (!other) continue;
-        const auto [from, to] = index.run(*other);
-        for (std::size_t p = a; p < b; ++p) {
-          const std::uint32_t i = order[p];
-          const double xa = xs[p], ya = ys[p];
-          for (std::size_t q = from; q < to; ++q) {
-            if (order[q] <= i) continue;  // each pair once, from its earlier member
-            const double ddx = xa - xs[q], ddy = ya - ys[q];
-            if (ddx * ddx + ddy * ddy <= r2) groups.merge(i, order[q]);
-          }
-        }
-      }
+    for (const auto& [dx, dy] : forward) {
+      if ((dx > 0 && c.x == most) || (dy > 0 && c.y == most) || (dy < 0 && c.y == least)) continue;
+      const std::optional<std::size_t> other = index.find(cell{c.x + dx, c.y + dy});
+      if (!other) continue;
+      const auto [from, to] = index.run(*other);
+      compare(a, b, from, to, false);
     }
   }
 }
