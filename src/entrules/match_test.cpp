@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "entrules/entrules.h"
@@ -117,6 +120,32 @@ TEST_F(Installed, AVerdictOfReplacedRulesIsNotCached) {
   EXPECT_FALSE(detail::cached(path));
   EXPECT_EQ(Match(path), (Verdict{"new", false}));
   EXPECT_EQ(detail::cached(path), (Verdict{"new", false}));
+}
+
+TEST_F(Installed, MatchWhileRulesChange) {
+  // Threads match while rule sets are swapped under them; once the swapping is over, every
+  // verdict is the last rule set's, whatever the threads left in the cache on the way.
+  const std::vector<std::string> paths = {"Metadata/Monsters/Wolf", "Metadata/Critters/Rat",
+                                          "Metadata/Chests/Box"};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        for (const std::string& p : paths) Match(p);
+      }
+    });
+  }
+  for (int round = 0; round < 200; ++round) {
+    install(round % 2 ? R"({"rules":[{"name":"odd","templates":["Wolf"],"ignore":true}]})"
+                      : R"({"rules":[{"name":"even","templates":["Rat|Box"],"ignore":true}]})");
+  }
+  install(R"({"rules":[{"name":"last","templates":["Box"]}]})");
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(Match(paths[0]), (Verdict{"", false}));
+  EXPECT_EQ(Match(paths[1]), (Verdict{"", false}));
+  EXPECT_EQ(Match(paths[2]), (Verdict{"last", false}));
 }
 
 struct row {

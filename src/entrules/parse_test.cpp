@@ -121,6 +121,15 @@ TEST(ParseRules, ProblemsAreSortedAndRulesKeptInOrder) {
             }));
 }
 
+TEST(ParseRules, ProblemsSortInByteOrder) {
+  // "é" is 0xC3 0xA9 and sorts after every ASCII letter.
+  const Parsed p = parseRules(
+      "{\"rules\":[{\"name\":\"\u00e9ta\",\"templates\":[\"\"]},"
+      "{\"name\":\"zeta\",\"templates\":[\"\"]},{\"name\":\"Zeta\",\"templates\":[\"\"]}]}");
+  EXPECT_EQ(p.problems, (std::vector<std::string>{"Zeta: template is empty", "zeta: template is empty",
+                                                  "\xC3\xA9ta: template is empty"}));
+}
+
 TEST(ParseRules, KeysIgnoreCaseAndTheLaterWinsInFileOrder) {
   struct {
     const char* text;
