@@ -65,6 +65,12 @@ std::string flaskKey(std::int32_t slot) {
   return std::string(1, static_cast<char>('1' + slot));
 }
 
-std::int64_t flaskUses(const Flask& f) { return f.PerUse < 1 ? 0 : f.Charges / f.PerUse; }
+std::int64_t flaskUses(const Flask& f) {
+  if (f.PerUse < 1) return 0;
+  // Rounded down, not toward zero: a flask in debt of charges has negative uses.
+  std::int64_t q = f.Charges / f.PerUse;
+  if (f.Charges % f.PerUse < 0) --q;
+  return q;
+}
 
 }  // namespace skylark::game

@@ -177,7 +177,7 @@ std::string rarityName(const std::string& gameWord);
 
 // The number key of a belt slot: "1" to "9" for slots 0 to 8, empty otherwise.
 std::string flaskKey(std::int32_t slot);
-// Remaining uses of a flask: Charges / PerUse, 0 when PerUse is below 1.
+// Remaining uses of a flask: Charges / PerUse rounded down, 0 when PerUse is below 1.
 std::int64_t flaskUses(const Flask& f);
 
 }  // namespace skylark::game

@@ -1,18 +1,12 @@
 #include "runner/fake_state.h"
 
-#include <cmath>
-
+#include "base/saturate.h"
 #include "runner/experience_table.h"
 #include "runner/fixtures.h"
 
 namespace larkbench {
 
-std::int32_t pctOf(double percent) {
-  double v = std::trunc(percent * 10);
-  if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;  // NaN reads 0
-  if (v > 2147483647.0) return INT32_MAX;
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t pctOf(double percent) { return base::Saturate<std::int32_t>(percent * 10); }
 
 std::vector<game::Flask> fixtureFlasks() {
   game::Flask lifeFlask;
@@ -34,8 +28,8 @@ fakeState::fakeState(const Flags& flags) : f(flags) {
   mana = {pctOf(f.mana), 1000};
   shield = {pctOf(f.shield), 1000};
   shieldOK = f.shield >= 0;
-  x = static_cast<float>(f.x);
-  y = static_cast<float>(f.y);
+  x = narrow(f.x);
+  y = narrow(f.y);
   if (!f.noFlasks) flasks = fixtureFlasks();
   serveEntities = f.entities;
 }
@@ -51,10 +45,12 @@ std::uint64_t fakeState::AreaID() {
 
 game::Vitals fakeState::lifeAfterHits() const {
   if (f.hitEvery <= 0 || life.Max <= 0) return life;
-  std::int64_t hits = tick / f.hitEvery;
-  std::int64_t v = life.Current - hits * (life.Max / 20);
-  std::int64_t floor = life.Max / 100;
+  const std::int64_t hits = tick / f.hitEvery;
+  // In 128 bits, so that no tick number can overflow the product.
+  __int128 v = life.Current - static_cast<__int128>(hits) * (life.Max / 20);
+  const std::int32_t floor = life.Max / 100;
   if (v < floor) v = floor;
+  if (v > INT32_MAX) v = INT32_MAX;
   return {static_cast<std::int32_t>(v), life.Max};
 }
 
@@ -71,7 +67,10 @@ plugin::StateSource::Pos fakeState::PlayerPos() {
   return {x, y, true};
 }
 
-std::pair<std::vector<game::Entity>, bool> fakeState::Entities() { return {{}, false}; }
+std::pair<std::vector<game::Entity>, bool> fakeState::Entities() {
+  if (!serveEntities || f.notOk) return {{}, false};
+  return {fixtureEntities(f, tick, x, y), true};
+}
 
 std::pair<game::Progress, bool> fakeState::Progress() {
   if (f.level <= 0 || f.notOk) return {{}, false};
@@ -85,9 +84,16 @@ std::pair<game::Progress, bool> fakeState::Progress() {
   return {p, true};
 }
 
-std::pair<std::vector<game::Buff>, bool> fakeState::Buffs() { return {{}, false}; }
+std::pair<std::vector<game::Buff>, bool> fakeState::Buffs() {
+  if (f.buffsUnknown || f.notOk) return {{}, false};
+  if (!f.buffs) return {{}, true};
+  return {fixtureBuffs(tick), true};
+}
 
-std::pair<game::PlayerStats, bool> fakeState::Stats() { return {{}, false}; }
+std::pair<game::PlayerStats, bool> fakeState::Stats() {
+  if (!f.stats || f.notOk) return {{}, false};
+  return {fixtureSheet(), true};
+}
 
 std::pair<bool, bool> fakeState::PanelOpen() {
   if (f.panelUnknown || f.notOk) return {false, false};

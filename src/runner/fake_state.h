@@ -14,13 +14,11 @@
 
 namespace larkbench {
 
-
 inline constexpr std::uint64_t startAreaID = 41450;
 inline constexpr std::uint64_t portalAreaID = 45803;
-// The one tick length the fixture assumes for animation time, in seconds.
-inline constexpr double fixtureTickSeconds = 0.05;
 
-// A percent flag as a current amount of 1000: percent × 10, truncated toward zero.
+// A percent flag as a current amount of 1000: percent × 10, truncated toward zero (saturated;
+// NaN reads 0).
 std::int32_t pctOf(double percent);
 
 // The two-flask belt of the fixture.

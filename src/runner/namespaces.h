@@ -7,8 +7,10 @@ namespace skylark {
 namespace base {}
 namespace game {}
 namespace draw {}
+namespace entrules {}
 namespace events {}
 namespace plugin {}
+namespace poikind {}
 namespace terrainfix {}
 }  // namespace skylark
 
@@ -16,7 +18,9 @@ namespace larkbench {
 namespace base = skylark::base;
 namespace game = skylark::game;
 namespace draw = skylark::draw;
+namespace entrules = skylark::entrules;
 namespace events = skylark::events;
 namespace plugin = skylark::plugin;
+namespace poikind = skylark::poikind;
 namespace terrainfix = skylark::terrainfix;
 }  // namespace larkbench
