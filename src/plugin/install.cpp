@@ -5,6 +5,7 @@
 #include "plugin/api.h"
 #include "plugin/api_camera.h"
 #include "plugin/api_draw.h"
+#include "plugin/api_entities.h"
 #include "plugin/api_events.h"
 #include "plugin/api_game.h"
 #include "plugin/api_input.h"
@@ -23,6 +24,7 @@ using Installer = void (*)(lua_State* L, Plugin& p);
 // Each installer sets one or more globals of the API.
 constexpr Installer installOrder[] = {
     installGame,      // game, player, buffs, stats, flasks
+    installEntities,  // entities, routes
     installDraw,      // draw, map, tac, screen, hud
     installInput,     // input, keys
     installMouse,     // mouse

@@ -69,6 +69,19 @@ void snapshots::refresh(const Options& opt, const std::function<void()>& focusLo
   }
   std::unique_lock lock(mu);
   snap = std::move(s);
+  packMemo.clear();
+}
+
+std::pair<PackList, bool> snapshots::packs(double radius) {
+  // Held for writing throughout, so callers are served one at a time and the snapshot cannot
+  // change under a computation.
+  std::unique_lock lock(mu);
+  for (const auto& [r, list] : packMemo) {
+    if (r == radius) return {list, snap->EntitiesOK};
+  }
+  auto list = std::make_shared<const std::vector<game::Pack>>(game::Packs(snap->Entities, radius));
+  if (packMemo.size() < packMemoCap) packMemo.emplace_back(radius, list);
+  return {list, snap->EntitiesOK};
 }
 
 }  // namespace skylark::plugin

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <shared_mutex>
 #include <vector>
 
 #include "base/clock.h"
+#include "game/packs.h"
 #include "game/records.h"
 #include "game/snapshot.h"
 #include "plugin/options.h"
@@ -22,6 +24,10 @@ namespace skylark::plugin {
 
 inline constexpr std::chrono::seconds statsInterval{2};
 inline constexpr std::chrono::milliseconds flaskInterval{500};
+// The most radii whose packs one snapshot remembers.
+inline constexpr std::size_t packMemoCap = 16;
+
+using PackList = std::shared_ptr<const std::vector<game::Pack>>;
 
 class snapshots {
  public:
@@ -34,6 +40,10 @@ class snapshots {
   void refresh(const Options& opt, const std::function<void()>& focusLost);
   // The current snapshot; all-empty before the first refresh.
   std::shared_ptr<const game::Snapshot> current() const;
+  // The packs of the current snapshot's entities for radius, with its EntitiesOK. Each radius
+  // (the exact value) is computed once per snapshot, for the first packMemoCap radii; later
+  // ones are computed on every call.
+  std::pair<PackList, bool> packs(double radius);
 
  private:
   base::Clock& clock;
@@ -41,6 +51,7 @@ class snapshots {
 
   mutable std::shared_mutex mu;
   std::shared_ptr<const game::Snapshot> snap;
+  std::vector<std::pair<double, PackList>> packMemo;  // emptied at every refresh
 
   // Touched only by refresh, which runs in the tick pass.
   std::uint64_t lastArea = 0;

@@ -1,0 +1,15 @@
+// The entities and routes tables of the plugin API: the entity rows around the player, the
+// nearest row passing a filter, the landmarks, monster packs by proximity, and the routes to
+// show. Each function reads the pass's snapshot; unreadable lists come with false flags.
+#pragma once
+
+#include <lua.hpp>
+
+namespace skylark::plugin {
+
+class Plugin;
+
+// Installs entities and routes, in that order.
+void installEntities(lua_State* L, Plugin& p);
+
+}  // namespace skylark::plugin
