@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/saturate.h"
 #include "draw/colour.h"
 
 namespace skylark::plugin {
@@ -26,7 +27,7 @@ std::uint32_t optColour(lua_State* L, int pos) {
       // Only numbers whose integer part fits a signed 64-bit integer have a colour; the bounds
       // are -2^63 (included) and 2^63 (excluded), and NaN fails both comparisons.
       if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
-      return static_cast<std::uint32_t>(static_cast<std::int64_t>(d));
+      return static_cast<std::uint32_t>(base::Saturate<std::int64_t>(d));
     }
     case LUA_TSTRING:
       break;

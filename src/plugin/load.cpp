@@ -11,6 +11,7 @@
 #include "base/file.h"
 #include "base/saturate.h"
 #include "base/text.h"
+#include "base/unicode.h"
 #include "plugin/api_settings.h"
 #include "plugin/host.h"
 #include "plugin/install.h"
@@ -323,7 +324,7 @@ void Host::readManifest(Plugin& p) {
     if (lua_istable(L, -1)) {
       int o = lua_gettop(L);
       rawField(L, o, "keys");
-      for (std::string& k : textValues(L, lua_gettop(L))) caps.OverrideKeys.push_back(base::LowerASCII(k));
+      for (std::string& k : textValues(L, lua_gettop(L))) caps.OverrideKeys.push_back(base::LowerText(k));
       lua_pop(L, 1);
       caps.OverrideMaxMs = overrideHardMaxMs;
       rawField(L, o, "max_ms");

@@ -115,6 +115,7 @@ const std::vector<FlagDef>& flagDefs() {
 // Why a value was refused; the texts appear at the end of a complaint.
 constexpr const char* kParseError = "parse error";
 constexpr const char* kRangeError = "value out of range";
+constexpr const char* kNotFinite = "not a finite number";
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -232,6 +233,12 @@ double parseFloat(const std::string& text, const char*& err) {
   // ERANGE also reports underflow, which yields a usable (tiny or zero) number.
   if (errno == ERANGE && std::isinf(v)) {
     err = kRangeError;
+    return 0;
+  }
+  // nan and inf read as numbers, but no scripted value can be one: a NaN position would reach
+  // every fixture row.
+  if (!std::isfinite(v)) {
+    err = kNotFinite;
     return 0;
   }
   return v;
