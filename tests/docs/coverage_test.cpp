@@ -127,7 +127,8 @@ class ApiCoverage : public ::testing::Test {
     return err ? LUA_TNONE : type;
   }
 
-  // Every name of got is in want, and every name of want exists as an API table or function.
+  // Every API table and function is in d, and every table and function d names is one the host
+  // installs (read as a plugin reads it).
   void expectCovers(const docs::Documented& d, const std::string& where) {
     for (const std::string& t : apiTables) {
       EXPECT_TRUE(d.tables.count(t)) << where << " does not document the table " << t;

@@ -122,10 +122,13 @@ std::vector<Runnable> RunnableExamples(const std::string& markdown) {
 
 std::string NormaliseTimings(const std::string& output) {
   static const std::regex tick(R"((^|\n)tick ([0-9]+) \([0-9.]+ms,)");
-  static const std::regex pass(
-      R"(a pass took [0-9]+ms against a ([0-9]+ms) tick — (.*) used [0-9]+ms)");
+  static const std::regex pass(R"((^|\n)· plugins: a pass took [0-9]+ms against a [0-9]+ms tick — [^\n]*\n)");
   std::string s = std::regex_replace(output, tick, "$1tick $2 (_ms,");
-  return std::regex_replace(s, pass, "a pass took _ms against a $1 tick — $2 used _ms");
+  return std::regex_replace(s, pass, "$1");
+}
+
+void PrintTo(const Runnable& r, std::ostream* os) {
+  *os << "the example " << r.file << " at PLUGINS.md:" << r.line;
 }
 
 Documented DocumentedApi(const std::string& markdown) {

@@ -21,6 +21,7 @@
 //     "function NAME(...) end".
 #pragma once
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,9 +55,13 @@ struct Runnable {
 };
 std::vector<Runnable> RunnableExamples(const std::string& markdown);
 
-// The tick lines' timings replaced by "_", as the command-line cases compare them: the numbers
-// of "tick 3 (0.04ms, ..." and of the slow-pass line depend on the machine.
+// Output with what depends on the machine's speed taken out: the tick lines' timings become "_"
+// ("tick 3 (_ms, ..."), and the host's slow-pass lines ("· plugins: a pass took 63ms against a
+// 50ms tick — ...") are dropped, since a busy machine can make any pass slow.
 std::string NormaliseTimings(const std::string& output);
+
+// How a runnable example names itself in a test's report.
+void PrintTo(const Runnable& r, std::ostream* os);
 
 // What PLUGINS.md's API reference documents.
 struct Documented {
