@@ -1,0 +1,188 @@
+#include "docs_text.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace docs {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The cells of a table row "| a | b |", trimmed. A "|" inside backticks belongs to its cell.
+std::vector<std::string> cells(const std::string& row) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool code = false;
+  for (std::size_t i = 1; i < row.size(); ++i) {
+    const char c = row[i];
+    if (c == '`') code = !code;
+    if (c == '|' && !code) {
+      out.push_back(trim(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+// The lines of the API reference section.
+std::vector<std::string> apiSection(const std::string& markdown) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (const std::string& l : lines(markdown)) {
+    if (startsWith(l, "## ")) in = l == "## The API, table by table";
+    else if (in) out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ReadRepoFile(const std::string& relative) {
+  std::ifstream f(std::string(LARK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<Block> Blocks(const std::string& markdown) {
+  std::vector<Block> out;
+  std::vector<std::string> ls = lines(markdown);
+  for (std::size_t i = 0; i < ls.size(); ++i) {
+    const std::string& l = ls[i];
+    if (startsWith(l, "#")) {
+      out.push_back({static_cast<int>(i + 1), "#", l});
+      continue;
+    }
+    if (!startsWith(l, "```")) continue;
+    Block b;
+    b.line = static_cast<int>(i + 1);
+    b.info = trim(l.substr(3));
+    for (++i; i < ls.size() && !startsWith(ls[i], "```"); ++i) b.text += ls[i] + "\n";
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+std::vector<Runnable> RunnableExamples(const std::string& markdown) {
+  std::vector<Runnable> out;
+  std::vector<Block> bs = Blocks(markdown);
+  for (std::size_t i = 0; i < bs.size(); ++i) {
+    std::vector<std::string> w = words(bs[i].info);
+    if (w.size() < 2 || w[0] != "lua" || w[1] != "runnable") continue;
+    Runnable r;
+    r.line = bs[i].line;
+    r.code = bs[i].text;
+    for (std::size_t k = 2; k < w.size(); ++k) {
+      if (startsWith(w[k], "file=")) r.file = w[k].substr(5);
+      else if (startsWith(w[k], "status=")) r.status = std::stoi(w[k].substr(7));
+      else r.args.push_back(w[k]);
+    }
+    for (std::size_t j = i + 1; j < bs.size(); ++j) {
+      if (bs[j].info == "expected" && !r.hasStdout) {
+        r.hasStdout = true;
+        r.stdout_ = bs[j].text;
+      } else if (bs[j].info == "stderr" && !r.hasStderr) {
+        r.hasStderr = true;
+        r.stderr_ = bs[j].text;
+      } else {
+        break;
+      }
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string NormaliseTimings(const std::string& output) {
+  static const std::regex tick(R"((^|\n)tick ([0-9]+) \([0-9.]+ms,)");
+  static const std::regex pass(R"((^|\n)· plugins: a pass took [0-9]+ms against a [0-9]+ms tick — [^\n]*\n)");
+  std::string s = std::regex_replace(output, tick, "$1tick $2 (_ms,");
+  return std::regex_replace(s, pass, "$1");
+}
+
+void PrintTo(const Runnable& r, std::ostream* os) {
+  *os << "the example " << r.file << " at PLUGINS.md:" << r.line;
+}
+
+Documented DocumentedApi(const std::string& markdown) {
+  static const std::regex row(R"(^\| `([A-Za-z_][A-Za-z0-9_.]*)\()");
+  static const std::regex heading(R"(^#{3,4} `([A-Za-z_][A-Za-z0-9_]*)`)");
+  Documented d;
+  for (const std::string& l : apiSection(markdown)) {
+    std::smatch m;
+    if (std::regex_search(l, m, row)) d.functions.insert(m[1]);
+    else if (std::regex_search(l, m, heading)) d.tables.insert(m[1]);
+  }
+  return d;
+}
+
+std::vector<std::vector<std::string>> MarkedTable(const std::string& markdown,
+                                                  const std::string& marker) {
+  std::vector<std::vector<std::string>> out;
+  std::vector<std::string> ls = lines(markdown);
+  std::size_t i = 0;
+  while (i < ls.size() && trim(ls[i]) != marker) ++i;
+  if (i == ls.size()) return out;
+  for (++i; i < ls.size() && !startsWith(ls[i], "|"); ++i) {
+  }
+  int row = 0;
+  for (; i < ls.size() && startsWith(ls[i], "|"); ++i, ++row) {
+    if (row >= 2) out.push_back(cells(ls[i]));  // past the heading and the separator
+  }
+  return out;
+}
+
+std::vector<std::string> Backticked(const std::string& cell) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (true) {
+    const auto b = cell.find('`', at);
+    if (b == std::string::npos) break;
+    const auto e = cell.find('`', b + 1);
+    if (e == std::string::npos) break;
+    out.push_back(cell.substr(b + 1, e - b - 1));
+    at = e + 1;
+  }
+  return out;
+}
+
+Documented AnnotatedApi(const std::string& annotations) {
+  static const std::regex fn(R"(^function ([A-Za-z_][A-Za-z0-9_.]*)\()");
+  static const std::regex table(R"(^([A-Za-z_][A-Za-z0-9_]*) = \{\})");
+  Documented d;
+  for (const std::string& l : lines(annotations)) {
+    std::smatch m;
+    if (std::regex_search(l, m, fn)) d.functions.insert(m[1]);
+    else if (std::regex_search(l, m, table)) d.tables.insert(m[1]);
+  }
+  return d;
+}
+
+}  // namespace docs

@@ -1,0 +1,85 @@
+// Reading the plugin author's kit as data: the fenced code blocks of PLUGINS.md (the runnable
+// examples and the output each expects), the names PLUGINS.md documents in its API reference and
+// in its tables of Lua's own globals and of refused globals, and the names types/skylark.lua
+// declares.
+//
+// The conventions these readers rely on, which PLUGINS.md and types/skylark.lua follow:
+//   - A runnable example is a fenced block whose info string is "lua runnable", followed by
+//     words: file=NAME.lua names the plugin file (default example.lua), status=N the expected
+//     exit status (default 0), and every other word is an argument given to larkbench before the
+//     file. The first fenced blocks after it, before any other block or heading, may be an
+//     "expected" block (the standard output, compared exactly) and a "stderr" block (the error
+//     stream, compared exactly). Prose may stand between them.
+//   - The API reference is the part of PLUGINS.md from the heading "## The API, table by table"
+//     to the next "## " heading. In it a function is documented by a table row that opens with
+//     its name and arguments in backticks ("| `draw.text(x, y, ...)`"), and a global table by a
+//     heading that opens with its name in backticks ("### `draw`").
+//   - After the marker line "<!-- lua-globals -->" comes the table of Lua's own globals: the
+//     backticked names in the first cell of each row. After "<!-- refusals -->" comes the table
+//     of refused globals: one name in the first cell, its refusal text in the second.
+//   - types/skylark.lua declares a global table by a line "NAME = {}" and a function by a line
+//     "function NAME(...) end".
+#pragma once
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace docs {
+
+// The whole text of a file of the repository (path relative to its root); empty when missing.
+std::string ReadRepoFile(const std::string& relative);
+
+// One fenced code block.
+struct Block {
+  int line = 0;          // 1-based line of the opening fence
+  std::string info;      // the info string after the fence, trimmed
+  std::string text;      // the lines between the fences, each ending in a line break
+};
+
+// Every fenced block of a markdown text, in order. A heading between two blocks is recorded as a
+// block with the info string "#" and the heading as its text, so that readers can tell what
+// stands between two blocks.
+std::vector<Block> Blocks(const std::string& markdown);
+
+// A runnable example with what it expects.
+struct Runnable {
+  int line = 0;
+  std::string file = "example.lua";
+  std::vector<std::string> args;
+  int status = 0;
+  std::string code;
+  bool hasStdout = false, hasStderr = false;
+  std::string stdout_, stderr_;
+};
+std::vector<Runnable> RunnableExamples(const std::string& markdown);
+
+// Output with what depends on the machine's speed taken out: the tick lines' timings become "_"
+// ("tick 3 (_ms, ..."), and the host's slow-pass lines ("· plugins: a pass took 63ms against a
+// 50ms tick — ...") are dropped, since a busy machine can make any pass slow.
+std::string NormaliseTimings(const std::string& output);
+
+// How a runnable example names itself in a test's report.
+void PrintTo(const Runnable& r, std::ostream* os);
+
+// What PLUGINS.md's API reference documents.
+struct Documented {
+  std::set<std::string> functions;  // "draw.text", "log"
+  std::set<std::string> tables;     // "draw"
+};
+Documented DocumentedApi(const std::string& markdown);
+
+// The rows of the table that follows the line marker (such as "<!-- lua-globals -->"), each as
+// its cells, trimmed; the heading row and the separator row are left out. Empty when the marker
+// is missing.
+std::vector<std::vector<std::string>> MarkedTable(const std::string& markdown,
+                                                  const std::string& marker);
+
+// The texts between pairs of backticks in a cell, in order.
+std::vector<std::string> Backticked(const std::string& cell);
+
+// What types/skylark.lua declares, in the same shape.
+Documented AnnotatedApi(const std::string& annotations);
+
+}  // namespace docs

@@ -1,0 +1,80 @@
+// Every runnable example of PLUGINS.md, run through larkbench: each block is written to a fresh
+// folder as its plugin file and run there with the block's arguments; the exit status, and the
+// standard output and error stream where the block is followed by them, must be exactly what
+// PLUGINS.md shows (tick timings aside, as in the command-line cases).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "docs_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Single quotes for the shell.
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class RunnableExample : public ::testing::TestWithParam<docs::Runnable> {};
+
+TEST_P(RunnableExample, PrintsWhatPluginsMdShows) {
+  const docs::Runnable& r = GetParam();
+  char tmpl[] = "/tmp/larkbench-docs-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  std::ofstream(dir / r.file, std::ios::binary) << r.code;
+
+  std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(LARKBENCH_BIN);
+  for (const std::string& a : r.args) cmd += " " + quoted(a);
+  cmd += " " + quoted(r.file) + " >out 2>err </dev/null";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << cmd;
+  const int status = WEXITSTATUS(raw);
+  const std::string out = docs::NormaliseTimings(readFile(dir / "out"));
+  const std::string err = docs::NormaliseTimings(readFile(dir / "err"));
+  fs::remove_all(dir);
+
+  SCOPED_TRACE("the runnable block at PLUGINS.md:" + std::to_string(r.line));
+  EXPECT_EQ(status, r.status) << "stdout:\n" << out << "stderr:\n" << err;
+  if (r.hasStdout) {
+    EXPECT_EQ(out, docs::NormaliseTimings(r.stdout_));
+  }
+  if (r.hasStderr) {
+    EXPECT_EQ(err, docs::NormaliseTimings(r.stderr_));
+  }
+}
+
+std::string blockName(const ::testing::TestParamInfo<docs::Runnable>& info) {
+  std::string name = "line" + std::to_string(info.param.line) + "_";
+  for (char c : info.param.file) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginsMd, RunnableExample,
+                         ::testing::ValuesIn(docs::RunnableExamples(docs::ReadRepoFile("PLUGINS.md"))),
+                         blockName);
+
+// The blocks are found at all: a renamed info string would otherwise leave nothing to run.
+TEST(RunnableExamples, PluginsMdHasThem) {
+  EXPECT_FALSE(docs::RunnableExamples(docs::ReadRepoFile("PLUGINS.md")).empty());
+}
+
+}  // namespace
