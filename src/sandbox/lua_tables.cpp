@@ -1,5 +1,7 @@
 #include "sandbox/lua_tables.h"
 
+#include <cstring>
+
 #include "sandbox/sandbox.h"
 
 namespace skylark::sandbox {
@@ -122,27 +124,50 @@ int sort(lua_State* L) {
   return 0;
 }
 
+// Two passes: the first checks every element and adds up the length, the second copies into one
+// buffer of that length. So a join is one allocation and one copy of each piece, however many
+// pieces there are (a buffer that grows as it goes copies the early pieces again and again), and a
+// result beyond the memory limit fails before anything is copied.
 int concat(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   std::size_t seplen = 0;
   const char* sep = luaL_optlstring(L, 2, "", &seplen);
-  int i = luaL_optint(L, 3, 1);
-  int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
-  luaL_Buffer b;
-  luaL_buffinit(L, &b);
+  const int first = luaL_optint(L, 3, 1);
+  const int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
   meter m{L};
-  for (; i <= last; ++i) {
+  std::size_t total = 0;
+  for (int i = first; i <= last; ++i) {
     m.step();
     lua_rawgeti(L, 1, i);
     if (!lua_isstring(L, -1)) {
       return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'",
                         luaL_typename(L, -1), i);
     }
-    luaL_addvalue(&b);
-    if (i != last) luaL_addlstring(&b, sep, seplen);
+    std::size_t len = 0;
+    lua_tolstring(L, -1, &len);
+    total += len + (i != last ? seplen : 0);
+    lua_pop(L, 1);
     if (i == last) break;  // i + 1 would overflow at the largest int
   }
-  luaL_pushresult(&b);
+  if (total == 0) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  auto* out = static_cast<char*>(lua_newuserdata(L, total));
+  std::size_t at = 0;
+  for (int i = first; i <= last; ++i) {
+    m.step();
+    lua_rawgeti(L, 1, i);
+    std::size_t len = 0;
+    const char* piece = lua_tolstring(L, -1, &len);
+    std::memcpy(out + at, piece, len);
+    at += len;
+    lua_pop(L, 1);
+    if (i == last) break;
+    std::memcpy(out + at, sep, seplen);
+    at += seplen;
+  }
+  lua_pushlstring(L, out, total);
   return 1;
 }
 
