@@ -22,7 +22,7 @@ using skylark::plugin::Options;
 using skylark::plugin::PluginPtr;
 
 // Builds per hook call; enough that the call's own cost is lost in the noise.
-constexpr int buildsPerCall = 200;
+constexpr int buildsPerCall = 20;
 
 constexpr const char* entityKeys[] = {
     "addr",          "path",          "x",
