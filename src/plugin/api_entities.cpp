@@ -1,7 +1,9 @@
 #include "plugin/api_entities.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "game/packs.h"
 #include "game/records.h"
@@ -27,65 +29,149 @@ void setText(lua_State* L, const char* key, const std::string& v) {
   lua_setfield(L, -2, key);
 }
 
-// An entity row as a table of all 47 keys, in their order.
-void pushEntity(lua_State* L, const game::Entity& e) {
-  lua_createtable(L, 0, 47);
-  setNumber(L, "addr", static_cast<double>(e.Addr));
-  setText(L, "path", e.Path);
-  setNumber(L, "x", e.X);
-  setNumber(L, "y", e.Y);
-  setText(L, "rarity", e.Rarity);
-  setBool(L, "alive", e.Alive);
-  setBool(L, "is_monster", e.IsMonster);
-  setNumber(L, "id", e.ID);
-  setText(L, "class", e.Class);
-  setNumber(L, "z", e.Z);
-  setNumber(L, "dist", e.Dist);
-  setBool(L, "hostile", e.Hostile);
-  setBool(L, "is_named", e.IsNamed);
-  setText(L, "name", e.Name);
-  setBool(L, "asleep", e.Asleep);
-  setBool(L, "targetable", e.Targetable);
-  setBool(L, "targetable_ok", e.TargetableOK);
-  setNumber(L, "hp", e.HP);
-  setNumber(L, "hp_max", e.HPMax);
-  setNumber(L, "es", e.ES);
-  setNumber(L, "es_max", e.ESMax);
-  setBool(L, "life_ok", e.LifeOK);
-  setBool(L, "using_ability", e.UsingAbility);
-  setBool(L, "is_moving", e.Moving);
-  setNumber(L, "bearing", e.Bearing);
-  setBool(L, "bearing_ok", e.BearingOK);
-  setNumber(L, "dest_x", e.DestX);
-  setNumber(L, "dest_y", e.DestY);
-  setBool(L, "dest_ok", e.DestOK);
-  setNumber(L, "move_speed", e.MoveSpeed);
-  setBool(L, "move_ok", e.MoveOK);
-  setNumber(L, "anim_id", e.AnimID);
-  setNumber(L, "anim_len", e.AnimLen);
-  setNumber(L, "anim_elapsed", e.AnimElapsed);
-  setBool(L, "actor_ok", e.ActorOK);
-  setBool(L, "cast_at_me", e.CastAtMe);
-  setNumber(L, "cast_dest_x", e.CastDestX);
-  setNumber(L, "cast_dest_y", e.CastDestY);
-  setBool(L, "cast_dest_ok", e.CastDestOK);
-  setNumber(L, "cast_radius", e.CastRadius);
-  setBool(L, "cast_radius_ok", e.CastRadiusOK);
-  setText(L, "cast_skill", e.CastSkill);
-  setText(L, "cast_skill_live", e.CastSkillLive);
-  setBool(L, "detailed", e.Detailed);
-  setText(L, "poi_kind", std::string(poikind::Key(poikind::Of(e))));
-  setBool(L, "remembered", e.Remembered);
-  setBool(L, "approximate", e.Approximate);
+// The keys of an entity record, in the order they are set.
+constexpr const char* entityKeys[] = {
+    "addr",        "path",         "x",           "y",          "rarity",
+    "alive",       "is_monster",   "id",          "class",      "z",
+    "dist",        "hostile",      "is_named",    "name",       "asleep",
+    "targetable",  "targetable_ok", "hp",         "hp_max",     "es",
+    "es_max",      "life_ok",      "using_ability", "is_moving", "bearing",
+    "bearing_ok",  "dest_x",       "dest_y",      "dest_ok",    "move_speed",
+    "move_ok",     "anim_id",      "anim_len",    "anim_elapsed", "actor_ok",
+    "cast_at_me",  "cast_dest_x",  "cast_dest_y", "cast_dest_ok", "cast_radius",
+    "cast_radius_ok", "cast_skill", "cast_skill_live", "detailed", "poi_kind",
+    "remembered",  "approximate",
+};
+constexpr int entityKeyCount = 47;
+static_assert(std::size(entityKeys) == entityKeyCount);
+constexpr int poiKindCount = 6;  // poikind::Kind None to Utility
+
+// Entity records are made by a small Lua function of the host's own, one per state:
+//   function(a1, ..., a47) return {addr = a1, path = a2, ...} end
+// The interpreter runs such a table constructor by copying a template that already holds the 47
+// keys and storing each value into its slot. No sequence of C API calls matches that: setting
+// the keys one by one from C costs a key lookup and a new hash node each, and made a plugin's
+// entities.all() dearer than the same tables built by the plugin itself in Lua, even with the
+// key strings interned (bench/entities_bench.cpp compares the two). The builder reads no globals
+// and calls nothing; while it runs it counts one frame of the call depth, and the plugin's
+// deadline holds inside it.
+std::string builderSource() {
+  std::string params, fields;
+  for (int i = 1; i <= entityKeyCount; ++i) {
+    const std::string arg = "a" + std::to_string(i);
+    params += (i > 1 ? ", " : "") + arg;
+    fields += std::string(i > 1 ? ", " : "") + entityKeys[i - 1] + " = " + arg;
+  }
+  return "return function(" + params + ") return {" + fields + "} end";
 }
 
+// The registry slot of a state's builder and landmark kind keys: its address is the slot's key.
+char builderSlot;
+
+// Makes the builder and stores it in L's registry, at [1], with the keys of poikind::Kind 0 to 5
+// at [2] to [7] (the values of poi_kind, made once).
+void makeBuilder(lua_State* L) {
+  lua_pushlightuserdata(L, &builderSlot);
+  lua_createtable(L, 1 + poiKindCount, 0);
+  const std::string src = builderSource();
+  if (luaL_loadbuffer(L, src.data(), src.size(), "=entity record") != 0) lua_error(L);
+  lua_call(L, 0, 1);
+  lua_rawseti(L, -2, 1);
+  for (int k = 0; k < poiKindCount; ++k) {
+    std::string_view key = poikind::Key(static_cast<poikind::Kind>(k));
+    lua_pushlstring(L, key.data(), key.size());
+    lua_rawseti(L, -2, 2 + k);
+  }
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The builder and the landmark kind keys on the stack for the span of one API call: the
+// constructor pushes them above whatever the call holds, finish moves the call's one result
+// down over them.
+class recordBuilder {
+ public:
+  explicit recordBuilder(lua_State* L) : L(L), base(lua_gettop(L)) {
+    luaL_checkstack(L, 1 + poiKindCount + entityKeyCount + 8, "entity records");
+    lua_pushlightuserdata(L, &builderSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    for (int i = 1; i <= 1 + poiKindCount; ++i) lua_rawgeti(L, base + 1, i);
+  }
+  // Pushes the record of an entity row: a table of all 47 keys.
+  void push(const game::Entity& e) {
+    lua_pushvalue(L, base + 2);
+    lua_pushnumber(L, static_cast<double>(e.Addr));  // addr
+    text(e.Path);                                    // path
+    lua_pushnumber(L, e.X);                          // x
+    lua_pushnumber(L, e.Y);                          // y
+    text(e.Rarity);                                  // rarity
+    lua_pushboolean(L, e.Alive);                     // alive
+    lua_pushboolean(L, e.IsMonster);                 // is_monster
+    lua_pushnumber(L, e.ID);                         // id
+    text(e.Class);                                   // class
+    lua_pushnumber(L, e.Z);                          // z
+    lua_pushnumber(L, e.Dist);                       // dist
+    lua_pushboolean(L, e.Hostile);                   // hostile
+    lua_pushboolean(L, e.IsNamed);                   // is_named
+    text(e.Name);                                    // name
+    lua_pushboolean(L, e.Asleep);                    // asleep
+    lua_pushboolean(L, e.Targetable);                // targetable
+    lua_pushboolean(L, e.TargetableOK);              // targetable_ok
+    lua_pushnumber(L, e.HP);                         // hp
+    lua_pushnumber(L, e.HPMax);                      // hp_max
+    lua_pushnumber(L, e.ES);                         // es
+    lua_pushnumber(L, e.ESMax);                      // es_max
+    lua_pushboolean(L, e.LifeOK);                    // life_ok
+    lua_pushboolean(L, e.UsingAbility);              // using_ability
+    lua_pushboolean(L, e.Moving);                    // is_moving
+    lua_pushnumber(L, e.Bearing);                    // bearing
+    lua_pushboolean(L, e.BearingOK);                 // bearing_ok
+    lua_pushnumber(L, e.DestX);                      // dest_x
+    lua_pushnumber(L, e.DestY);                      // dest_y
+    lua_pushboolean(L, e.DestOK);                    // dest_ok
+    lua_pushnumber(L, e.MoveSpeed);                  // move_speed
+    lua_pushboolean(L, e.MoveOK);                    // move_ok
+    lua_pushnumber(L, e.AnimID);                     // anim_id
+    lua_pushnumber(L, e.AnimLen);                    // anim_len
+    lua_pushnumber(L, e.AnimElapsed);                // anim_elapsed
+    lua_pushboolean(L, e.ActorOK);                   // actor_ok
+    lua_pushboolean(L, e.CastAtMe);                  // cast_at_me
+    lua_pushnumber(L, e.CastDestX);                  // cast_dest_x
+    lua_pushnumber(L, e.CastDestY);                  // cast_dest_y
+    lua_pushboolean(L, e.CastDestOK);                // cast_dest_ok
+    lua_pushnumber(L, e.CastRadius);                 // cast_radius
+    lua_pushboolean(L, e.CastRadiusOK);              // cast_radius_ok
+    text(e.CastSkill);                               // cast_skill
+    text(e.CastSkillLive);                           // cast_skill_live
+    lua_pushboolean(L, e.Detailed);                  // detailed
+    const int kind = static_cast<int>(poikind::Of(e));
+    lua_pushvalue(L, base + 3 + (kind >= 0 && kind < poiKindCount ? kind : 0));  // poi_kind
+    lua_pushboolean(L, e.Remembered);                // remembered
+    lua_pushboolean(L, e.Approximate);               // approximate
+    lua_call(L, entityKeyCount, 1);
+  }
+  // Drops the builder, leaving the value on top of the stack as the only thing above it.
+  void finish() {
+    lua_replace(L, base + 1);
+    lua_settop(L, base + 1);
+  }
+
+ private:
+  void text(const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+
+  lua_State* L;
+  int base;
+};
+
+// The rows as a list of entity records.
 void pushEntities(lua_State* L, const std::vector<game::Entity>& rows) {
+  recordBuilder build(L);
   lua_createtable(L, static_cast<int>(rows.size()), 0);
   int i = 0;
   for (const game::Entity& e : rows) {
-    pushEntity(L, e);
+    build.push(e);
     lua_rawseti(L, -2, ++i);
   }
+  build.finish();
 }
 
 int available(lua_State* L, Plugin& p) {
@@ -152,7 +238,9 @@ int nearest(lua_State* L, Plugin& p) {
   if (!best) {
     lua_pushnil(L);
   } else {
-    pushEntity(L, *best);
+    recordBuilder build(L);
+    build.push(*best);
+    build.finish();
   }
   return 1;
 }
@@ -268,6 +356,7 @@ const ApiReg routesFns[] = {
 }  // namespace
 
 void installEntities(lua_State* L, Plugin& p) {
+  makeBuilder(L);
   Register(L, p, "entities", entitiesFns);
   Register(L, p, "routes", routesFns);
 }

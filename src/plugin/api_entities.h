@@ -9,7 +9,8 @@ namespace skylark::plugin {
 
 class Plugin;
 
-// Installs entities and routes, in that order.
+// Installs entities and routes, in that order, and keeps in L's registry the small Lua function
+// every entity record is built with (see api_entities.cpp).
 void installEntities(lua_State* L, Plugin& p);
 
 }  // namespace skylark::plugin

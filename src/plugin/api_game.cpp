@@ -1,6 +1,9 @@
 #include "plugin/api_game.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "game/records.h"
 #include "game/snapshot.h"
@@ -26,6 +29,15 @@ void setBool(lua_State* L, const char* key, bool v) {
 void setText(lua_State* L, const char* key, const std::string& v) {
   lua_pushlstring(L, v.data(), v.size());
   lua_setfield(L, -2, key);
+}
+
+// A text argument as the interpreter's string check reads it (a number becomes its text), all of
+// its bytes: a text with a zero byte inside is not the text before that byte. The view lives as
+// long as the argument stays on the stack.
+std::string_view reqText(lua_State* L, int pos) {
+  std::size_t len = 0;
+  const char* s = luaL_checklstring(L, pos, &len);
+  return {s, len};
 }
 
 // game
@@ -156,19 +168,28 @@ int buffsAll(lua_State* L, Plugin& p) {
   return 2;
 }
 
+// The buff HasBuff chooses among those named name. A name of a length no buff has matches none,
+// so a plugin's text is copied only when it is as short as some buff's name.
+std::pair<game::Buff, bool> chosenBuff(const std::vector<game::Buff>& buffs, std::string_view name) {
+  bool sized = false;
+  for (const game::Buff& b : buffs) sized = sized || b.Name.size() == name.size();
+  if (!sized) return {game::Buff{}, false};
+  return game::HasBuff(buffs, {std::string(name)});
+}
+
 int buffsHas(lua_State* L, Plugin& p) {
-  std::string name = luaL_checkstring(L, 1);
+  std::string_view name = reqText(L, 1);
   auto s = snap(p);
-  auto [b, found] = game::HasBuff(s->Buffs, {name});
+  auto [b, found] = chosenBuff(s->Buffs, name);
   lua_pushboolean(L, found && s->BuffsOK);
   lua_pushboolean(L, s->BuffsOK);
   return 2;
 }
 
 int buffsTimeLeft(lua_State* L, Plugin& p) {
-  std::string name = luaL_checkstring(L, 1);
+  std::string_view name = reqText(L, 1);
   auto s = snap(p);
-  auto [b, found] = game::HasBuff(s->Buffs, {name});
+  auto [b, found] = chosenBuff(s->Buffs, name);
   lua_pushnumber(L, found ? b.TimeLeft : 0);
   lua_pushboolean(L, found && b.Permanent);
   lua_pushboolean(L, found);
@@ -237,7 +258,7 @@ int statsAll(lua_State* L, Plugin& p) {
 }
 
 int statsRes(lua_State* L, Plugin& p) {
-  std::string element = luaL_checkstring(L, 1);
+  std::string_view element = reqText(L, 1);
   game::Res (*of)(const game::PlayerStats&) = nullptr;
   if (element == "fire") of = game::Fire;
   else if (element == "cold") of = game::Cold;
@@ -284,7 +305,7 @@ int flasksAll(lua_State* L, Plugin& p) {
 }
 
 int flasksForKind(lua_State* L, Plugin& p) {
-  std::string kind = luaL_checkstring(L, 1);
+  std::string_view kind = reqText(L, 1);
   auto s = snap(p);
   for (const game::Flask& f : s->Flasks) {
     if (f.Kind == kind) {
