@@ -69,6 +69,21 @@ bool EqualFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::string ValidUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    codePoint c = at(s, i);
+    if (c.valid && c.cp != 0) {
+      out.append(s.substr(i, c.len));
+    } else {
+      out.append("\uFFFD");
+    }
+    i += c.len;
+  }
+  return out;
+}
+
 std::string_view CutAtCodePoint(std::string_view s, std::size_t max) {
   if (s.size() <= max) return s;
   std::size_t n = max;

@@ -15,6 +15,9 @@ std::string LowerText(std::string_view s);
 // a and b are equal under Unicode's simple case folding, code point by code point; bytes that
 // are not valid UTF-8 equal only themselves.
 bool EqualFold(std::string_view a, std::string_view b);
+// s with every byte that does not start valid UTF-8 (and every NUL) replaced by U+FFFD, the
+// replacement character, so that a consumer that takes only valid text without NULs can take it.
+std::string ValidUTF8(std::string_view s);
 // The first max bytes of s at most, cut back to the start of a code point.
 std::string_view CutAtCodePoint(std::string_view s, std::size_t max);
 

@@ -31,5 +31,22 @@ TEST(Unicode, FoldsAndCutsByCodePoint) {
   EXPECT_EQ(CutAtCodePoint("aäb", 3), "aä");
 }
 
+TEST(Unicode, ValidUTF8ReplacesWhatIsNotText) {
+  struct tc {
+    std::string in, want;
+  } cases[] = {
+      {"plain äö €", "plain äö €"},
+      {"a\xff", "a\uFFFD"},
+      {"\x80x", "\uFFFDx"},                      // a lone continuation byte
+      {"\xC0\x80", "\uFFFD\uFFFD"},            // an overlong NUL
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xE2\x82", "\uFFFD\uFFFD"},            // cut short
+      {std::string("a\0b", 3), "a\uFFFDb"},
+      {"", ""},
+  };
+  for (const tc& c : cases) EXPECT_EQ(ValidUTF8(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace skylark::base

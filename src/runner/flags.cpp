@@ -112,6 +112,19 @@ const std::vector<FlagDef>& flagDefs() {
   return defs;
 }
 
+// larkbench's own flags, in declaration order: what the tool adds around a run of the system.
+const std::vector<FlagDef>& ownFlagDefs() {
+  static const std::vector<FlagDef> defs = {
+      {"png", &Flags::png,
+       "draw what the target and its --with companions showed on one tick (the last, or --png-tick) as a 2560x1600 PNG picture of the screen, written to this file"},
+      {"png-tick", &Flags::pngTick,
+       "the tick --png draws (0 = the last)"},
+      {"watch", &Flags::watch,
+       "rerun the whole run each time a .lua file in the plugin's folder changes, is added or is removed: the screen is cleared and the new run printed (and --png rewritten); Ctrl-C ends the watch"},
+  };
+  return defs;
+}
+
 // Why a value was refused; the texts appear at the end of a complaint.
 constexpr const char* kParseError = "parse error";
 constexpr const char* kRangeError = "value out of range";
@@ -271,15 +284,48 @@ const char* setValue(const FlagDef& def, const std::string& text, Flags& out) {
 }
 
 const FlagDef* lookup(std::string_view name) {
-  for (const FlagDef& def : flagDefs()) {
-    if (name == def.name) return &def;
+  for (const std::vector<FlagDef>* table : {&flagDefs(), &ownFlagDefs()}) {
+    for (const FlagDef& def : *table) {
+      if (name == def.name) return &def;
+    }
   }
   return nullptr;
+}
+
+// The listing entries of one table, sorted by name.
+std::string listing(const std::vector<FlagDef>& defs) {
+  std::vector<const FlagDef*> sorted;
+  for (const FlagDef& def : defs) sorted.push_back(&def);
+  std::sort(sorted.begin(), sorted.end(), [](const FlagDef* a, const FlagDef* b) {
+    return std::string_view(a->name) < std::string_view(b->name);
+  });
+  std::string text;
+  for (const FlagDef* def : sorted) {
+    text += "  -";
+    text += def->name;
+    if (std::string kind = KindName(*def); !kind.empty()) {
+      text += ' ';
+      text += kind;
+    }
+    text += "\n    \t";
+    text += def->help;
+    std::string dflt = DefaultText(*def);
+    bool isString = std::holds_alternative<std::string Flags::*>(def->field);
+    if (isString) {
+      if (!dflt.empty()) text += " (default " + base::Quote(dflt) + ")";
+    } else if (dflt != "0" && dflt != "false") {
+      text += " (default " + dflt + ")";
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace
 
 const std::vector<FlagDef>& FlagTable() { return flagDefs(); }
+
+const std::vector<FlagDef>& OwnFlagTable() { return ownFlagDefs(); }
 
 std::string KindName(const FlagDef& def) {
   return std::visit(
@@ -335,6 +381,7 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
     if (name.empty() || name[0] == '-' || name[0] == '=') {
       return fail("bad flag syntax: " + arg);
     }
+    const std::size_t at = i;
     ++i;
     std::optional<std::string> value;
     if (auto eq = name.find('='); eq != std::string_view::npos) {
@@ -361,6 +408,7 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
         on = *b;
       }
       out.*(*member) = on;
+      res.used.push_back({def, at, 1});
       continue;
     }
     if (!value) {
@@ -371,53 +419,54 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
       return fail("invalid value " + base::Quote(*value) + " for flag -" + std::string(name) + ": " +
                   why);
     }
+    res.used.push_back({def, at, i - at});
   }
   res.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return res;
 }
 
 std::string UsageText() {
-  std::string text =
-      "usage: larkbench [flags] <plugin.lua>\n\n"
-      "Runs a plugin against a fake game and prints what it draws.\n\n";
-  std::vector<const FlagDef*> sorted;
-  for (const FlagDef& def : flagDefs()) sorted.push_back(&def);
-  std::sort(sorted.begin(), sorted.end(), [](const FlagDef* a, const FlagDef* b) {
-    return std::string_view(a->name) < std::string_view(b->name);
-  });
-  for (const FlagDef* def : sorted) {
-    text += "  -";
-    text += def->name;
-    if (std::string kind = KindName(*def); !kind.empty()) {
-      text += ' ';
-      text += kind;
-    }
-    text += "\n    \t";
-    text += def->help;
-    std::string dflt = DefaultText(*def);
-    bool isString = std::holds_alternative<std::string Flags::*>(def->field);
-    if (isString) {
-      if (!dflt.empty()) text += " (default " + base::Quote(dflt) + ")";
-    } else if (dflt != "0" && dflt != "false") {
-      text += " (default " + dflt + ")";
-    }
-    text += '\n';
-  }
-  return text;
+  return "usage: larkbench [flags] <plugin.lua>\n\n"
+         "Runs a plugin against a fake game and prints what it draws.\n\n" +
+         listing(flagDefs()) + "\nlarkbench's own flags:\n" + listing(ownFlagDefs());
 }
 
 SplitArgs splitPath(const std::vector<std::string>& args) {
   SplitArgs split;
-  for (const std::string& arg : args) {
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
     bool isTarget = !split.target && !arg.starts_with("-") && arg.size() >= 4 &&
                     arg.ends_with(".lua");
     if (isTarget) {
       split.target = arg;
+      split.targetAt = k;
     } else {
       split.rest.push_back(arg);
     }
   }
   return split;
+}
+
+std::vector<std::string> argsWithout(const std::vector<std::string>& args, std::string_view name) {
+  SplitArgs split = splitPath(args);
+  Flags scratch;
+  ParseResult parsed = ParseFlags(split.rest, scratch);
+  std::vector<bool> drop(split.rest.size(), false);
+  for (const FlagUse& use : parsed.used) {
+    if (name != use.def->name) continue;
+    for (std::size_t k = use.at; k < use.at + use.count && k < drop.size(); ++k) drop[k] = true;
+  }
+  std::vector<std::string> out;
+  std::size_t j = 0;  // index into split.rest
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    if (split.target && k == split.targetAt) {
+      out.push_back(args[k]);
+      continue;
+    }
+    if (!drop[j]) out.push_back(args[k]);
+    ++j;
+  }
+  return out;
 }
 
 std::set<std::string> parseWith(const std::string& with, const std::string& targetFile) {

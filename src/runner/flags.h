@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -80,6 +81,11 @@ struct Flags {
   bool allowOverride = false;
   bool realtime = false;
   std::string with;
+
+  // larkbench's own flags (listed after the system's in the usage).
+  std::string png;   // draw one tick as a PNG picture into this file
+  int pngTick = 0;   // the tick --png draws; 0: the last
+  bool watch = false;
 };
 
 // Where a flag's value lives in Flags; the member's type is the flag's kind.
@@ -93,8 +99,12 @@ struct FlagDef {
   const char* help;
 };
 
-// All flags, in declaration order.
+// The system's flags, in declaration order.
 const std::vector<FlagDef>& FlagTable();
+
+// larkbench's own flags, in declaration order: the parser reads them like the system's, and the
+// usage lists them in a block of their own after the system's.
+const std::vector<FlagDef>& OwnFlagTable();
 
 // The kind a flag's listing entry shows: "" for bool, "int" (32- and 64-bit), "float",
 // "string".
@@ -102,6 +112,14 @@ std::string KindName(const FlagDef& def);
 
 // The text form of a flag's default value: "3", "100", "1.8", "true", "" ...
 std::string DefaultText(const FlagDef& def);
+
+// One flag the parser read: its definition and the arguments it took (the flag, and its value
+// when that came separately), counted in the parsed list.
+struct FlagUse {
+  const FlagDef* def = nullptr;
+  std::size_t at = 0;
+  std::size_t count = 1;
+};
 
 struct ParseResult {
   enum class Outcome {
@@ -112,19 +130,22 @@ struct ParseResult {
   Outcome outcome = Outcome::parsed;
   std::string complaint;          // set for usageError
   std::vector<std::string> rest;  // the arguments left unparsed, from the one that stopped it
+  std::vector<FlagUse> used;      // the flags read, in order
 };
 
 // Parses `args` (without the program name and the target path) into `out`. Flags read before
 // a failure keep their new values.
 ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out);
 
-// The usage text: the synopsis, one line of purpose and every flag sorted by name, each as
-// "  -name kind\n    \thelp text (default X)\n", the default shown only when it is not zero,
-// false or empty (strings in double quotes).
+// The usage text: the synopsis, one line of purpose and every flag of the system sorted by name,
+// each as "  -name kind\n    \thelp text (default X)\n", the default shown only when it is not
+// zero, false or empty (strings in double quotes); then "\nlarkbench's own flags:\n" and
+// larkbench's own flags in the same form.
 std::string UsageText();
 
 struct SplitArgs {
   std::optional<std::string> target;  // the plugin path, when one was found
+  std::size_t targetAt = 0;           // its index among the arguments
   std::vector<std::string> rest;      // every other argument, in order
 };
 
@@ -132,6 +153,11 @@ struct SplitArgs {
 // begin with "-", is at least 4 bytes long and ends with ".lua" (lower case). It may stand
 // anywhere, even where a flag expects its value.
 SplitArgs splitPath(const std::vector<std::string>& args);
+
+// The arguments with every use of the named flag taken out (its value too, when that came
+// separately); the target and every other argument stay in their order. A flag's name inside
+// another flag's value ("--with --watch") is that flag's value and stays.
+std::vector<std::string> argsWithout(const std::vector<std::string>& args, std::string_view name);
 
 // The companions --with asks for: the comma-separated names, trimmed, empty ones dropped,
 // each reduced to its last path element, the target's own file name dropped.

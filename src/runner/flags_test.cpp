@@ -360,23 +360,82 @@ TEST(UsageText, HeaderAndEntries) {
   EXPECT_EQ(usage.back(), '\n');
 }
 
-TEST(UsageText, ListsEveryFlagOnceSortedByName) {
+TEST(UsageText, ListsEveryFlagOnceSortedByNameInTwoBlocks) {
   const std::string usage = UsageText();
-  std::vector<std::string> listed;
-  std::size_t pos = 0;
-  while ((pos = usage.find("\n  -", pos)) != std::string::npos) {
-    pos += 4;
-    std::size_t end = usage.find_first_of(" \n", pos);
-    listed.push_back(usage.substr(pos, end - pos));
-  }
-  std::vector<std::string> names;
-  for (const FlagDef& def : FlagTable()) names.push_back(def.name);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(listed, names);
+  const std::string heading = "\nlarkbench's own flags:\n";
+  const std::size_t own = usage.find(heading);
+  ASSERT_NE(own, std::string::npos);
+  auto listed = [](std::string_view text) {
+    std::vector<std::string> names;
+    std::size_t pos = 0;
+    while ((pos = text.find("\n  -", pos)) != std::string::npos) {
+      pos += 4;
+      std::size_t end = text.find_first_of(" \n", pos);
+      names.emplace_back(text.substr(pos, end - pos));
+    }
+    return names;
+  };
+  auto sortedNames = [](const std::vector<FlagDef>& table) {
+    std::vector<std::string> names;
+    for (const FlagDef& def : table) names.push_back(def.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(listed(std::string_view(usage).substr(0, own + 1)), sortedNames(FlagTable()));
+  EXPECT_EQ(listed(std::string_view(usage).substr(own + heading.size() - 1)),
+            sortedNames(OwnFlagTable()));
   // Byte order puts a name before its longer relatives.
   EXPECT_LT(usage.find("  -buffs\n"), usage.find("  -buffs-unknown\n"));
   EXPECT_LT(usage.find("  -x float"), usage.find("  -xp int"));
   EXPECT_LT(usage.find("  -xp int"), usage.find("  -y float"));
+  EXPECT_EQ(usage.substr(own),
+            "\nlarkbench's own flags:\n"
+            "  -png string\n    \tdraw what the target and its --with companions showed on one "
+            "tick (the last, or --png-tick) as a 2560x1600 PNG picture of the screen, written to "
+            "this file\n"
+            "  -png-tick int\n    \tthe tick --png draws (0 = the last)\n"
+            "  -watch\n    \trerun the whole run each time a .lua file in the plugin's folder "
+            "changes, is added or is removed: the screen is cleared and the new run printed (and "
+            "--png rewritten); Ctrl-C ends the watch\n");
+}
+
+TEST(ParseFlags, ReadsLarkbenchsOwnFlags) {
+  Flags f;
+  ParseResult r = ParseFlags({"--png", "out.png", "-png-tick=2", "--watch", "--ticks", "4"}, f);
+  ASSERT_EQ(r.outcome, Outcome::parsed);
+  EXPECT_EQ(f.png, "out.png");
+  EXPECT_EQ(f.pngTick, 2);
+  EXPECT_TRUE(f.watch);
+  ASSERT_EQ(r.used.size(), 4u);
+  EXPECT_STREQ(r.used[0].def->name, "png");
+  EXPECT_EQ(r.used[0].at, 0u);
+  EXPECT_EQ(r.used[0].count, 2u);
+  EXPECT_EQ(r.used[1].at, 2u);
+  EXPECT_EQ(r.used[1].count, 1u);
+  EXPECT_STREQ(r.used[3].def->name, "ticks");
+  EXPECT_EQ(r.used[3].at, 4u);
+}
+
+TEST(ArgsWithout, TakesOutEveryUseOfOneFlag) {
+  struct Case {
+    Args args, want;
+  };
+  const std::vector<Case> cases = {
+      {{"--watch", "x.lua"}, {"x.lua"}},
+      {{"x.lua", "-watch", "--ticks", "2", "--watch=true"}, {"x.lua", "--ticks", "2"}},
+      {{"--ticks", "2", "d/x.lua", "--watch=false", "-quiet"}, {"--ticks", "2", "d/x.lua", "-quiet"}},
+      // A flag's value is not a use of the flag it names.
+      {{"--with", "--watch", "x.lua"}, {"--with", "--watch", "x.lua"}},
+      // The target may be a flag's separate value; it stays where it is.
+      {{"--with", "x.lua", "y.lua", "--watch"}, {"--with", "x.lua", "y.lua"}},
+      // What follows the end of the flags is left alone.
+      {{"--watch", "--", "--watch", "x.lua"}, {"--", "--watch", "x.lua"}},
+      {{"x.lua", "stop", "--watch"}, {"x.lua", "stop", "--watch"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    EXPECT_EQ(argsWithout(c.args, "watch"), c.want);
+  }
 }
 
 TEST(SplitPath, FindsTheTarget) {

@@ -11,6 +11,7 @@ namespace entrules {}
 namespace events {}
 namespace plugin {}
 namespace poikind {}
+namespace render {}
 namespace terrainfix {}
 }  // namespace skylark
 
@@ -22,5 +23,6 @@ namespace entrules = skylark::entrules;
 namespace events = skylark::events;
 namespace plugin = skylark::plugin;
 namespace poikind = skylark::poikind;
+namespace render = skylark::render;
 namespace terrainfix = skylark::terrainfix;
 }  // namespace larkbench

@@ -14,7 +14,10 @@
 #include "runner/feed.h"
 #include "runner/fixtures.h"
 #include "runner/flags.h"
+#include "runner/png.h"
 #include "runner/print_sink.h"
+#include "runner/views.h"
+#include "runner/watch.h"
 #include "terrainfix/terrainfix.h"
 
 namespace larkbench {
@@ -25,7 +28,6 @@ using plugin::PluginPtr;
 
 namespace {
 
-inline constexpr int screenW = 2560, screenH = 1600;
 inline constexpr double entityRadius = 3000;
 inline constexpr auto realTick = std::chrono::milliseconds(50);
 
@@ -41,7 +43,6 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
                             const std::shared_ptr<const skylark::game::Terrain>& grid,
                             Output& out) {
   const bool live = !f.notOk;
-  const double px = f.x, py = f.y;
   plugin::Options o;
   o.Dir = dir;
   o.State = &game;
@@ -59,21 +60,12 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
   } else {
     o.Log = [](const std::string&, const base::Args&) {};
   }
-  const bool mapLive = f.map && live, entLive = f.entities && live, tacLive = f.tac && live;
-  o.Project = [=](double wx, double wy) -> plugin::Projected {
-    if (!mapLive) return {};
-    return {(wx - px) * 0.1 + 1280, (wy - py) * 0.1 + 720, true};
-  };
-  o.Camera = [=](double wx, double wy, double wz) -> plugin::Projected {
-    if (!entLive) return {};
-    return {(wx - px) * 0.2 + 1280, (wy - py) * 0.2 + 800 - 0.1 * wz, true};
-  };
-  o.CameraOK = [=] { return entLive; };
-  o.TacProject = [=](double wx, double wy) -> plugin::Projected {
-    if (!tacLive) return {};
-    return {(wx - px) / 10 + 1280, (wy - py) / 10 + 800, true};
-  };
-  o.TacShown = [=] { return tacLive; };
+  StubViews views = stubViews(f);
+  o.Project = views.Project;
+  o.Camera = views.Camera;
+  o.CameraOK = views.CameraOK;
+  o.TacProject = views.TacProject;
+  o.TacShown = views.TacShown;
   o.EntityRadius = entityRadius;
   o.Terrain = [grid]() -> std::pair<const skylark::game::Terrain*, bool> {
     if (!grid) return {nullptr, false};
@@ -81,16 +73,11 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
   };
   o.Tick = realTick;
   o.Budget = realTick;
-  o.TacUnproject = [=](double sx, double sy) -> plugin::Projected {
-    if (!tacLive) return {};
-    return {(sx - 1280) * 10 + px, (sy - 800) * 10 + py, true};
-  };
-  o.TacZoom = [=]() -> std::pair<double, bool> {
-    if (!tacLive) return {0, false};
-    return {10, true};
-  };
+  o.TacUnproject = views.TacUnproject;
+  o.TacZoom = views.TacZoom;
   o.Landmarks = [&game](float, float, bool) { return game.Landmarks(); };
   o.Routes = [&game] { return game.Routes(); };
+  const bool entLive = f.entities && live;
   o.Events = [&historian, entLive]() -> std::pair<events::EventsSnapshot, bool> {
     return {historian.Snapshot(), entLive};
   };
@@ -120,9 +107,31 @@ int Run(const std::vector<std::string>& args, Output& out) {
     out.Err(Sprintf("--level %d is above the level cap of 100\n", f.level));
     return exitUsage;
   }
+  if (std::optional<std::string> bad = pngFlagsError(f)) {
+    out.Err(*bad);
+    return exitUsage;
+  }
+  // --expect and --strict judge one run; they are handed in here once larkbench has them.
+  if (std::optional<std::string> bad = watchConflict(f.watch, false, false)) {
+    out.Err(*bad);
+    return exitUsage;
+  }
   const std::string target = *split.target;
   const std::string dir = base::FolderOf(target);
   const std::string targetFile = base::LastElement(target);
+  if (f.watch) return Watch(args, dir, out);
+
+  const render::Entry* renderer = nullptr;
+  render::Scene picture;
+  if (!f.png.empty()) {
+    auto [entry, err] = loadRenderer();
+    if (err) {
+      out.Err(Sprintf("--png: %v\n", *err));
+      return exitUsage;
+    }
+    renderer = entry;
+    picture = pngScene(f);
+  }
 
   fakeState game(f);
 
@@ -268,6 +277,13 @@ int Run(const std::vector<std::string>& args, Output& out) {
     if (!err.empty()) out.Out(Sprintf("  ERROR: %s\n", err));
     if (ops.empty() && err.empty()) out.Out("  (drew nothing)\n");
     if (!evs.empty()) out.Out("  events: " + describeEvents(evs) + "\n");
+    if (renderer && i == pngTick(f)) {
+      for (const PluginPtr& c : companions) {
+        std::vector<draw::DrawOp> theirs = c->Ops();
+        picture.Ops.insert(picture.Ops.end(), theirs.begin(), theirs.end());
+      }
+      picture.Ops.insert(picture.Ops.end(), ops.begin(), ops.end());
+    }
     for (const PluginPtr& c : companions) {
       std::string line = Sprintf("  (with %s: %d draw call(s)", c->File, c->Ops().size());
       std::string cerr = c->Err();
@@ -302,6 +318,14 @@ int Run(const std::vector<std::string>& args, Output& out) {
   events::EventsSnapshot snap = historian.Snapshot();
   out.Out(Sprintf("events: kills %d, casts %d, damage %d\n", snap.Tally.Kills, snap.Tally.Casts,
                   snap.Tally.DamageTaken));
+  if (renderer) {
+    if (base::MaybeError err = writePNG(*renderer, picture, f.png)) {
+      out.Err(Sprintf("--png: %v\n", *err));
+      host->Close();
+      return exitOutputLost;
+    }
+    if (!f.quiet) out.Out(Sprintf("· png: tick %d drawn to %s\n", pngTick(f), f.png));
+  }
   host->Close();
   return exitRun;
 }

@@ -1,0 +1,217 @@
+#include "render/cairo/paint.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string_view>
+#include <vector>
+
+#include "base/format.h"
+#include "base/unicode.h"
+#include "render/layout.h"
+
+namespace skylark::render {
+
+namespace {
+
+void setColour(cairo_t* cr, std::uint32_t c) {
+  cairo_set_source_rgba(cr, ((c >> 24) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
+                        ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
+
+// The one font, loaded once for the process. cairo may keep the face after the picture is done,
+// so the FreeType face is released by cairo itself, and the library is never released.
+struct font {
+  cairo_font_face_t* face = nullptr;
+  base::MaybeError err;
+};
+
+const font& theFont() {
+  static const font f = [] {
+    font out;
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) {
+      out.err = base::MakeError("cannot start FreeType");
+      return out;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, fontFile, 0, &face) != 0) {
+      out.err = base::MakeError("cannot load the font %s (it comes with fonts-dejavu-core)",
+                                std::string(fontFile));
+      return out;
+    }
+    out.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+    static const cairo_user_data_key_t key{};
+    if (cairo_font_face_set_user_data(out.face, &key, face,
+                                      [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
+        CAIRO_STATUS_SUCCESS) {
+      out.err = base::MakeError("cannot use the font %s", std::string(fontFile));
+    }
+    return out;
+  }();
+  return f;
+}
+
+void pathRect(cairo_t* cr, const Shape& s) {
+  const double x0 = s.pts[0].x, y0 = s.pts[0].y, x1 = s.pts[1].x, y1 = s.pts[1].y;
+  const double r = s.r;
+  cairo_new_path(cr);
+  if (r <= 0) {
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    return;
+  }
+  const double h = std::numbers::pi / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x1 - r, y0 + r, r, -h, 0);
+  cairo_arc(cr, x1 - r, y1 - r, r, 0, h);
+  cairo_arc(cr, x0 + r, y1 - r, r, h, 2 * h);
+  cairo_arc(cr, x0 + r, y0 + r, r, 2 * h, 3 * h);
+  cairo_close_path(cr);
+}
+
+// Fills or strokes the current path as the shape asks.
+void finish(cairo_t* cr, const Shape& s) {
+  setColour(cr, s.colour);
+  if (s.filled) {
+    cairo_fill(cr);
+  } else if (s.thick > 0) {
+    cairo_set_line_width(cr, s.thick);
+    cairo_stroke(cr);
+  } else {
+    cairo_new_path(cr);
+  }
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::string_view rest = text;
+  while (true) {
+    std::size_t nl = rest.find('\n');
+    out.emplace_back(rest.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+void paintText(cairo_t* cr, const Shape& s) {
+  if (s.text.empty()) return;
+  const std::vector<std::string> ls = lines(base::ValidUTF8(s.text));
+  cairo_set_font_size(cr, s.size);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  const double lh = s.size * textLineFactor;
+  const double x = s.pts[0].x, top = s.pts[0].y;
+  std::vector<double> starts;
+  double left = x, right = x;
+  for (const std::string& l : ls) {
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, l.c_str(), &te);
+    const double w = te.x_advance;
+    double start = s.align == Align::Center ? x - w / 2 : s.align == Align::Right ? x - w : x;
+    starts.push_back(start);
+    left = std::min(left, start);
+    right = std::max(right, start + w);
+  }
+  if (s.plate != 0) {
+    const double m = plateMargin * s.size;
+    setColour(cr, s.plate);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, left - m, top - m, right - left + 2 * m, lh * ls.size() + 2 * m);
+    cairo_fill(cr);
+  }
+  setColour(cr, s.colour);
+  const double baseline = (lh - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+  for (std::size_t i = 0; i < ls.size(); ++i) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, starts[i], top + i * lh + baseline);
+    cairo_show_text(cr, ls[i].c_str());
+  }
+  cairo_new_path(cr);
+}
+
+void paint(cairo_t* cr, const Shape& s) {
+  switch (s.type) {
+    case Shape::Type::Line:
+      if (s.thick <= 0) return;
+      cairo_new_path(cr);
+      cairo_move_to(cr, s.pts[0].x, s.pts[0].y);
+      cairo_line_to(cr, s.pts[1].x, s.pts[1].y);
+      if (s.dash > 0) {
+        const double d[2] = {s.dash, s.dash};
+        cairo_set_dash(cr, d, 2, s.dashOffset);
+      }
+      finish(cr, s);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      return;
+    case Shape::Type::Rect:
+      pathRect(cr, s);
+      finish(cr, s);
+      return;
+    case Shape::Type::Circle:
+      if (s.r <= 0) return;
+      cairo_new_path(cr);
+      cairo_arc(cr, s.pts[0].x, s.pts[0].y, s.r, 0, 2 * std::numbers::pi);
+      finish(cr, s);
+      return;
+    case Shape::Type::Poly:
+      cairo_new_path(cr);
+      for (const Pixel& p : s.pts) cairo_line_to(cr, p.x, p.y);
+      cairo_close_path(cr);
+      finish(cr, s);
+      return;
+    case Shape::Type::Text:
+      paintText(cr, s);
+      return;
+  }
+}
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Encoded EncodePNG(const Scene& scene) {
+  if (scene.Width < 1 || scene.Height < 1 || scene.Width > maxSide || scene.Height > maxSide) {
+    return {{}, base::MakeError("a picture of %dx%d pixels is outside 1x1 to %dx%d", scene.Width,
+                                scene.Height, maxSide, maxSide)};
+  }
+  const font& f = theFont();
+  if (f.err) return {{}, f.err};
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.Width, scene.Height),
+      &cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
+                                                             &cairo_destroy);
+  cairo_t* cr = context.get();
+  setColour(cr, backgroundColour);
+  cairo_paint(cr);
+  cairo_set_font_face(cr, f.face);
+  std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options(
+      cairo_font_options_create(), &cairo_font_options_destroy);
+  cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options.get());
+  for (const Shape& s : Layout(scene)) paint(cr, s);
+  if (cairo_status_t st = cairo_status(cr); st != CAIRO_STATUS_SUCCESS) {
+    return {{}, base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)))};
+  }
+  cairo_surface_flush(surface.get());
+  Encoded out;
+  if (cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), append, &out.png);
+      st != CAIRO_STATUS_SUCCESS) {
+    return {{}, base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)))};
+  }
+  return out;
+}
+
+}  // namespace skylark::render

@@ -1,0 +1,27 @@
+// The painter of the larkbench-render shared object: a Scene's layout painted with cairo over a
+// plain dark background, encoded as a PNG of Width by Height RGB pixels.
+//
+// The picture is the same on every machine with the same cairo and FreeType: text is drawn with
+// one font file, loaded directly (never a font that fontconfig picks), without hinting, with
+// grey antialiasing. Text that is not valid UTF-8 is drawn with U+FFFD for each bad byte.
+// A text's top is at its anchor; its line boxes are size * textLineFactor high, the glyphs
+// centred in them; a plate reaches plateMargin * size beyond the lines on every side.
+#pragma once
+
+#include <cstdint>
+
+#include "render/entry.h"
+#include "render/scene.h"
+
+namespace skylark::render {
+
+inline constexpr const char* fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr std::uint32_t backgroundColour = 0x15171CFF;
+inline constexpr double plateMargin = 0.25;
+inline constexpr int maxSide = 16384;  // the largest picture side cairo paints
+
+// Paints and encodes the scene. Errors: a side outside 1 to maxSide, a font file that cannot be
+// loaded, a failure of cairo.
+Encoded EncodePNG(const Scene& scene);
+
+}  // namespace skylark::render

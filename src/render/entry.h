@@ -1,0 +1,39 @@
+// The boundary between larkbench and its renderer. The renderer is a shared object of its own,
+// larkbench-render.so beside the larkbench executable, which the runner loads (dlopen) only for
+// --png, so that a run without --png loads no more libraries than before: cairo, FreeType and
+// their dependencies come in with the renderer and with nothing else.
+//
+// The object exports one C function, larkbench_render_entry, which returns its Entry. The
+// runner refuses an Entry whose version or type sizes differ from its own: both sides share the
+// Scene and DrawOp types, so an object left over from another build must not be used.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "base/error.h"
+#include "render/scene.h"
+
+namespace skylark::render {
+
+inline constexpr const char* rendererFile = "larkbench-render.so";
+inline constexpr const char* entrySymbol = "larkbench_render_entry";
+inline constexpr int entryVersion = 1;
+
+// A picture encoded as PNG bytes, or why there is none.
+struct Encoded {
+  std::string png;
+  base::MaybeError err;
+};
+
+struct Entry {
+  int version = entryVersion;
+  std::size_t sceneSize = sizeof(Scene);
+  std::size_t opSize = sizeof(draw::DrawOp);
+  // Paints the scene over the dark background and encodes it: Width by Height pixels, RGB.
+  Encoded (*encode)(const Scene& scene) = nullptr;
+};
+
+using EntryFunction = const Entry* (*)();
+
+}  // namespace skylark::render

@@ -1,0 +1,38 @@
+// larkbench --png: the picture of one tick. The ops the target and its companions published on
+// that tick (companions first in host order, the target on top) are laid out on the 2560x1600
+// screen through the same stub views the host was given (views.h) and painted by the renderer,
+// a shared object loaded only for --png (render/entry.h).
+#pragma once
+
+#include "runner/namespaces.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "render/entry.h"
+#include "render/scene.h"
+#include "runner/flags.h"
+
+namespace larkbench {
+
+// The complaint (with its line end) when --png and --png-tick do not fit the run: --png-tick
+// without --png, a --png-tick that is not one of the run's ticks, --png with no tick to draw.
+std::optional<std::string> pngFlagsError(const Flags& f);
+
+// The tick --png draws: --png-tick, or the last tick when it is 0.
+int pngTick(const Flags& f);
+
+// A scene of the screen and the stub views of a run with these flags, still without ops.
+render::Scene pngScene(const Flags& f);
+
+// Loads the renderer from beside the running executable. Errors name the file and why it could
+// not be used.
+std::pair<const render::Entry*, base::MaybeError> loadRenderer();
+
+// Paints the scene and writes the picture to path, replacing what is there.
+base::MaybeError writePNG(const render::Entry& renderer, const render::Scene& scene,
+                          const std::string& path);
+
+}  // namespace larkbench

@@ -1,0 +1,1 @@
+function on_tick() draw.text(0, 0, "x") end

@@ -1,0 +1,367 @@
+// Pictures larkbench draws with --png, read back with cairo's PNG reader and checked pixel by
+// pixel: every kind in every space at known places, what --not-ok leaves out, the tick and the
+// plugins a picture shows, hostile ops, the errors of --png, that cairo is loaded only for
+// --png, and that the README's picture still matches what larkbench draws.
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string larkbench = LARKBENCH;
+const std::string sourceDir = SOURCE_DIR;
+constexpr std::uint32_t background = 0x15171C;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh folder for one test's files.
+std::string tempDir() {
+  std::string pattern = (fs::temp_directory_path() / "larkbench_png_XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  return made ? std::string(made) : std::string();
+}
+
+// Runs a larkbench binary in the source folder with extra environment entries.
+Ran run(const std::vector<std::string>& args, const std::string& bin = larkbench,
+        const std::vector<std::string>& env = {}) {
+  const std::string dir = tempDir();
+  const std::string out = dir + "/out", err = dir + "/err";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, sourceDir.c_str());
+  std::vector<std::string> all{bin};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (std::string& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Ran r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove_all(dir);
+  return r;
+}
+
+// A decoded picture: 0xRRGGBB per pixel.
+struct Image {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> px;
+  std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+
+Image readPNG(const std::string& path) {
+  Image img;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    img.w = cairo_image_surface_get_width(s);
+    img.h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    img.px.resize(static_cast<std::size_t>(img.w) * img.h);
+    for (int y = 0; y < img.h; ++y) {
+      auto row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < img.w; ++x) img.px[static_cast<std::size_t>(y) * img.w + x] = row[x] & 0xFFFFFF;
+    }
+  }
+  cairo_surface_destroy(s);
+  return img;
+}
+
+int channel(std::uint32_t c, int i) { return static_cast<int>((c >> (16 - 8 * i)) & 0xFF); }
+
+// The largest difference of one channel between two colours.
+int distance(std::uint32_t a, std::uint32_t b) {
+  int most = 0;
+  for (int i = 0; i < 3; ++i) most = std::max(most, std::abs(channel(a, i) - channel(b, i)));
+  return most;
+}
+
+std::string hex(std::uint32_t c) { return skylark::base::Sprintf("%06X", c); }
+
+// How many pixels of the box [x0, x1) x [y0, y1) are within tol of the colour.
+int count(const Image& img, int x0, int y0, int x1, int y1, std::uint32_t colour, int tol) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) n += distance(img.at(x, y), colour) <= tol;
+  }
+  return n;
+}
+
+// A pixel and the colour it must have.
+struct Probe {
+  const char* what;
+  int x, y;
+  bool drawn;  // the row's colour; else the background
+};
+
+const std::uint32_t rowColour[4] = {0xFF4040, 0x40FF40, 0x4080FF, 0xFFFF40};
+const char* rowName[4] = {"screen", "map", "tac", "camera"};
+
+// The probes of one row of the every-kind plugin, relative to each cell's origin.
+std::vector<Probe> rowProbes(int row) {
+  std::vector<Probe> p = {
+      {"line", 1 * 200 + 80, 130, true},           {"line", 1 * 200 + 40, 115, true},
+      {"beside the line", 1 * 200 + 80, 145, false},
+      {"arrow shaft", 2 * 200 + 60, 100, true},    {"arrow head tip", 2 * 200 + 150, 100, true},
+      {"arrow head side", 2 * 200 + 130, 110, true},
+      {"beside the arrow head", 2 * 200 + 130, 125, false},
+      {"rect edge", 3 * 200 + 80, 100, true},      {"inside the rect", 3 * 200 + 80, 160, false},
+      {"above the rect", 3 * 200 + 80, 92, false}, {"rounded corner", 3 * 200 + 1, 101, false},
+      {"circle ring right", 5 * 200 + 140, 160, true},
+      {"circle ring top", 5 * 200 + 80, 100, true},
+      {"circle centre", 5 * 200 + 80, 160, false},
+      {"filled circle", 6 * 200 + 80, 160, true},  {"beside it", 6 * 200 + 135, 160, false},
+      {"poly edge", 7 * 200 + 80, 220, true},      {"inside the poly", 7 * 200 + 80, 180, false},
+      {"filled poly", 8 * 200 + 80, 180, true},    {"beside it", 8 * 200 + 10, 110, false},
+  };
+  if (row == 0 || row == 3) {
+    p.push_back({"filled rect", 4 * 200 + 80, 160, true});
+    p.push_back({"below it", 4 * 200 + 80, 222, false});
+    p.push_back({"right of it", 4 * 200 + 162, 160, false});
+  }
+  if (row > 0) {
+    p.push_back({"ground ring", 9 * 200 + 140, 160, true});
+    p.push_back({"ground centre", 9 * 200 + 80, 160, false});
+    p.push_back({"filled ground circle", 10 * 200 + 80, 160, true});
+    p.push_back({"beside it", 10 * 200 + 135, 160, false});
+  }
+  return p;
+}
+
+constexpr int cellX(int col) { return 80 + col * 200; }
+constexpr int rowY(int row) { return 80 + row * 380; }
+
+// Checks one row: each probe drawn or not as `shown` says, and the text cell's ink.
+void checkRow(const Image& img, int row, bool shown) {
+  SCOPED_TRACE(rowName[row]);
+  const std::uint32_t c = rowColour[row];
+  for (const Probe& p : rowProbes(row)) {
+    const int x = 80 + p.x, y = rowY(row) + p.y;
+    const std::uint32_t want = p.drawn && shown ? c : background;
+    EXPECT_LE(distance(img.at(x, y), want), 3)
+        << p.what << " at " << x << "," << y << ": " << hex(img.at(x, y)) << ", want " << hex(want);
+  }
+  // Text: ink inside its box, none just above it.
+  const int tx = cellX(0), ty = rowY(row);
+  if (shown) {
+    EXPECT_GT(count(img, tx, ty, tx + 80, ty + 50, c, 40), 150);
+  } else {
+    EXPECT_EQ(count(img, tx, ty, tx + 80, ty + 50, background, 0), 80 * 50);
+  }
+  EXPECT_EQ(count(img, tx, ty - 12, tx + 80, ty - 2, background, 0), 80 * 10);
+}
+
+std::string picturePath(const std::string& dir) { return dir + "/every.png"; }
+
+Image everyKind(const std::vector<std::string>& extra, std::string* out = nullptr) {
+  const std::string dir = tempDir();
+  std::vector<std::string> args = {"--tac", "--entities", "--ticks", "1", "--png",
+                                   picturePath(dir)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back("tests/png/every_kind/every.lua");
+  Ran r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (out) *out = r.out;
+  Image img = readPNG(picturePath(dir));
+  fs::remove_all(dir);
+  return img;
+}
+
+TEST(Png, EveryKindInEverySpaceAtItsPlace) {
+  std::string out;
+  Image img = everyKind({}, &out);
+  ASSERT_EQ(img.w, 2560);
+  ASSERT_EQ(img.h, 1600);
+  EXPECT_NE(out.find("\n· png: tick 1 drawn to "), std::string::npos) << out;
+  for (int row = 0; row < 4; ++row) checkRow(img, row, true);
+
+  // The screen's last cell: a dashed line, white blended half over the background, a plate.
+  const int ox = cellX(11), oy = rowY(0);
+  EXPECT_EQ(img.at(ox + 10, oy + 50), 0xFFFFFFu);
+  EXPECT_EQ(img.at(ox + 30, oy + 50), background);
+  EXPECT_EQ(img.at(ox + 50, oy + 50), 0xFFFFFFu);
+  // 0x80 of 0xFF over 15 17 1C.
+  auto blend = [](int bg) { return bg + (255 - bg) * 128 / 255; };
+  const std::uint32_t half = static_cast<std::uint32_t>(blend(0x15) << 16 | blend(0x17) << 8 | blend(0x1C));
+  EXPECT_LE(distance(img.at(ox + 80, oy + 160), half), 1) << hex(img.at(ox + 80, oy + 160));
+  EXPECT_EQ(img.at(ox + 80, oy + 245), 0xFF8000u);
+  EXPECT_GT(count(img, ox + 50, oy + 250, ox + 110, oy + 288, 0x000000, 40), 60);
+
+  // HUD: top-left, and the bottom-right corner's first line below its second.
+  EXPECT_GT(count(img, 10, 10, 200, 30, 0xFFFFFF, 40), 60);
+  EXPECT_GT(count(img, 2400, 1570, 2550, 1590, 0xFF0000, 40), 30);
+  EXPECT_EQ(count(img, 2400, 1550, 2550, 1570, 0xFF0000, 120), 0);
+  EXPECT_GT(count(img, 2400, 1550, 2550, 1570, 0x00FF00, 40), 30);
+  EXPECT_EQ(count(img, 2400, 1570, 2550, 1590, 0x00FF00, 120), 0);
+
+  // The faint marks: the centre's cross and the player on the map.
+  for (auto [x, y] : {std::pair{1285, 800}, std::pair{1288, 720}}) {
+    const int lift = channel(img.at(x, y), 0) - 0x15;
+    EXPECT_GT(lift, 10) << x << "," << y;
+    EXPECT_LT(lift, 80) << x << "," << y;
+  }
+}
+
+TEST(Png, NotOkLeavesTheRefusedViewsOut) {
+  Image img = everyKind({"--not-ok"});
+  ASSERT_EQ(img.w, 2560);
+  checkRow(img, 0, true);
+  for (int row = 1; row < 4; ++row) checkRow(img, row, false);
+  // The centre is still marked; the player is not, as no view projects him.
+  EXPECT_GT(channel(img.at(1285, 800), 0), 0x15 + 10);
+  EXPECT_EQ(img.at(1288, 720), background);
+}
+
+TEST(Png, ShowsTheChosenTickWithTheTargetOverItsCompanions) {
+  const std::string dir = tempDir();
+  const std::string pic = dir + "/t.png";
+  struct Case {
+    std::vector<std::string> args;
+    int tick;
+  };
+  for (const Case& c : std::vector<Case>{{{}, 3}, {{"--png-tick", "2"}, 2}, {{"--png-tick=1"}, 1}}) {
+    std::vector<std::string> args = {"--quiet", "--with=c.lua", "--png", pic};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("tests/png/ticks/t.lua");
+    Ran r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    SCOPED_TRACE(c.tick);
+    EXPECT_EQ(r.out.find("· png"), std::string::npos) << "--quiet keeps the png line out";
+    Image img = readPNG(pic);
+    ASSERT_EQ(img.w, 2560);
+    for (int t = 1; t <= 3; ++t) {
+      EXPECT_EQ(img.at(t * 200 + 50, 150), t == c.tick ? 0x00FF00u : background) << t;
+      EXPECT_EQ(img.at(t * 200 + 50, 350), t == c.tick ? 0x0000FFu : background) << t;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Png, HostileOpsArePaintedAndTheRestStillShows) {
+  const std::string dir = tempDir();
+  const std::string pic = dir + "/h.png";
+  for (const char* x : {"1000", "1e300"}) {
+    SCOPED_TRACE(x);
+    Ran r = run({"--ticks", "1", "--entities", "--x", x, "--png", pic, "tests/png/hostile/h.lua"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Image img = readPNG(pic);
+    ASSERT_EQ(img.w, 2560);
+    EXPECT_EQ(img.at(2425, 1425), 0xFFFFFFu);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Png, WriteErrorsEndTheRunWithStatus3) {
+  const std::string dir = tempDir();
+  struct Case {
+    std::string path, why;
+  };
+  for (const Case& c : std::vector<Case>{{dir + "/none/x.png", "No such file or directory"},
+                                         {dir, "Is a directory"}}) {
+    Ran r = run({"--ticks", "1", "--quiet", "--png", c.path, "examples/plugins/hello.lua"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "--png: cannot write " + c.path + ": " + c.why + "\n");
+    EXPECT_NE(r.out.find("events: kills 0, casts 0, damage 0\n"), std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Png, AMissingRendererIsAUsageError) {
+  const std::string dir = tempDir();
+  const std::string copy = dir + "/larkbench";
+  fs::copy_file(larkbench, copy);
+  Ran r = run({"--png", dir + "/x.png", "examples/plugins/hello.lua"}, copy);
+  EXPECT_EQ(r.status, 2);
+  const std::string so = dir + "/larkbench-render.so";
+  EXPECT_EQ(r.err, "--png: the renderer " + so +
+                       " cannot be loaded (it is built where libcairo2-dev is installed): " + so +
+                       ": cannot open shared object file: No such file or directory\n");
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_FALSE(fs::exists(dir + "/x.png"));
+  fs::remove_all(dir);
+}
+
+TEST(Png, CairoIsLoadedOnlyForPng) {
+  const std::string dir = tempDir();
+  // LD_DEBUG=files names every shared object the dynamic linker loads, at start-up or later.
+  Ran plain = run({"--ticks", "1", "examples/plugins/hello.lua"}, larkbench, {"LD_DEBUG=files"});
+  Ran png = run({"--ticks", "1", "--png", dir + "/x.png", "examples/plugins/hello.lua"}, larkbench,
+                {"LD_DEBUG=files"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(png.status, 0);
+  for (const char* lib : {"file=libcairo.so", "file=libfreetype.so", "file=libpng16.so"}) {
+    EXPECT_EQ(plain.err.find(lib), std::string::npos) << lib;
+    EXPECT_NE(png.err.find(lib), std::string::npos) << lib;
+  }
+  fs::remove_all(dir);
+}
+
+// The README's picture is the one larkbench draws of the example plugin today, give or take
+// small differences of antialiasing between library versions. After a deliberate change of the
+// picture, rewrite it with:
+//   build/larkbench --png docs/hello.png examples/plugins/hello.lua
+TEST(Png, TheReadmePictureStillMatches) {
+  const std::string dir = tempDir();
+  const std::string pic = dir + "/hello.png";
+  Ran r = run({"--png", pic, "examples/plugins/hello.lua"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image now = readPNG(pic), readme = readPNG(sourceDir + "/docs/hello.png");
+  ASSERT_EQ(readme.w, now.w);
+  ASSERT_EQ(readme.h, now.h);
+  constexpr int tolerance = 16;
+  int off = 0, worst = 0;
+  for (std::size_t i = 0; i < now.px.size(); ++i) {
+    const int d = distance(now.px[i], readme.px[i]);
+    off += d > tolerance;
+    worst = std::max(worst, d);
+  }
+  EXPECT_EQ(off, 0) << off << " pixels differ by more than " << tolerance << " (at most " << worst
+                    << "); rewrite docs/hello.png if the change is meant";
+  fs::remove_all(dir);
+}
+
+}  // namespace
