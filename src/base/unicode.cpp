@@ -77,4 +77,18 @@ std::string_view CutAtCodePoint(std::string_view s, std::size_t max) {
   return s.substr(0, n);
 }
 
+bool ValidUTF8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    // ASCII runs are the common case; the decoder is needed only past them.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    codePoint c = at(s, i);
+    if (!c.valid) return false;
+    i += c.len;
+  }
+  return true;
+}
+
 }  // namespace skylark::base

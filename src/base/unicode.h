@@ -17,5 +17,8 @@ std::string LowerText(std::string_view s);
 bool EqualFold(std::string_view a, std::string_view b);
 // The first max bytes of s at most, cut back to the start of a code point.
 std::string_view CutAtCodePoint(std::string_view s, std::size_t max);
+// s is well-formed UTF-8 throughout: no stray continuation byte, no truncated sequence, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool ValidUTF8(std::string_view s);
 
 }  // namespace skylark::base
