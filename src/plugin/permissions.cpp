@@ -223,6 +223,7 @@ void Host::LogPermissionSummary(const std::string& when) {
                       m.DeclaredKeys, st.Enabled, st.AllowKeys);
     if (c.Mouse) line += base::Sprintf(" allow_mouse=%v", st.AllowMouse);
     if (!c.OverrideKeys.empty()) line += base::Sprintf(" allow_override=%v", st.AllowOverride);
+    logAbout about(p->File);
     logf("%s", {line});
   }
 }

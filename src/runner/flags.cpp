@@ -112,6 +112,23 @@ const std::vector<FlagDef>& flagDefs() {
   return defs;
 }
 
+// larkbench's own flags: what a CI run of a plugin needs beyond the system's flags.
+const std::vector<FlagDef>& ownFlagDefs() {
+  static const std::vector<FlagDef> defs = {
+      {"virtual-time", &Flags::virtualTime,
+       "run game time on a virtual clock that moves exactly one 50ms tick per pass and never sleeps: now(), the cooldowns, the log limiter and the override engine follow it, hook deadlines still measure real time, and measured durations print as ?ms, so the output is the same on every run and machine; --realtime cannot be combined with it"},
+      {"expect", &Flags::expect,
+       "compare standard output with this file after the run; on a difference print a unified diff to the error stream and exit 6"},
+      {"expect-update", &Flags::expectUpdate,
+       "with --expect FILE: write this run's standard output to FILE instead of comparing"},
+      {"strict", &Flags::strict,
+       "exit 5 when the target or a companion raised an error, timed out, was auto-disabled or drew past the op limit; a closing line on the error stream says which and how many times"},
+      {"json", &Flags::json,
+       "print JSON Lines instead of text: one object per event, each with a \"type\", as docs/larkbench.schema.json describes"},
+  };
+  return defs;
+}
+
 // Why a value was refused; the texts appear at the end of a complaint.
 constexpr const char* kParseError = "parse error";
 constexpr const char* kRangeError = "value out of range";
@@ -271,15 +288,47 @@ const char* setValue(const FlagDef& def, const std::string& text, Flags& out) {
 }
 
 const FlagDef* lookup(std::string_view name) {
-  for (const FlagDef& def : flagDefs()) {
-    if (name == def.name) return &def;
+  for (const auto* table : {&flagDefs(), &ownFlagDefs()}) {
+    for (const FlagDef& def : *table) {
+      if (name == def.name) return &def;
+    }
   }
   return nullptr;
+}
+
+// The listing of one table's flags, sorted by name.
+std::string listing(const std::vector<FlagDef>& defs) {
+  std::string text;
+  std::vector<const FlagDef*> sorted;
+  for (const FlagDef& def : defs) sorted.push_back(&def);
+  std::sort(sorted.begin(), sorted.end(), [](const FlagDef* a, const FlagDef* b) {
+    return std::string_view(a->name) < std::string_view(b->name);
+  });
+  for (const FlagDef* def : sorted) {
+    text += "  -";
+    text += def->name;
+    if (std::string kind = KindName(*def); !kind.empty()) {
+      text += ' ';
+      text += kind;
+    }
+    text += "\n    \t";
+    text += def->help;
+    std::string dflt = DefaultText(*def);
+    bool isString = std::holds_alternative<std::string Flags::*>(def->field);
+    if (isString) {
+      if (!dflt.empty()) text += " (default " + base::Quote(dflt) + ")";
+    } else if (dflt != "0" && dflt != "false") {
+      text += " (default " + dflt + ")";
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace
 
 const std::vector<FlagDef>& FlagTable() { return flagDefs(); }
+const std::vector<FlagDef>& OwnFlagTable() { return ownFlagDefs(); }
 
 std::string KindName(const FlagDef& def) {
   return std::visit(
@@ -377,33 +426,9 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
 }
 
 std::string UsageText() {
-  std::string text =
-      "usage: larkbench [flags] <plugin.lua>\n\n"
-      "Runs a plugin against a fake game and prints what it draws.\n\n";
-  std::vector<const FlagDef*> sorted;
-  for (const FlagDef& def : flagDefs()) sorted.push_back(&def);
-  std::sort(sorted.begin(), sorted.end(), [](const FlagDef* a, const FlagDef* b) {
-    return std::string_view(a->name) < std::string_view(b->name);
-  });
-  for (const FlagDef* def : sorted) {
-    text += "  -";
-    text += def->name;
-    if (std::string kind = KindName(*def); !kind.empty()) {
-      text += ' ';
-      text += kind;
-    }
-    text += "\n    \t";
-    text += def->help;
-    std::string dflt = DefaultText(*def);
-    bool isString = std::holds_alternative<std::string Flags::*>(def->field);
-    if (isString) {
-      if (!dflt.empty()) text += " (default " + base::Quote(dflt) + ")";
-    } else if (dflt != "0" && dflt != "false") {
-      text += " (default " + dflt + ")";
-    }
-    text += '\n';
-  }
-  return text;
+  return "usage: larkbench [flags] <plugin.lua>\n\n"
+         "Runs a plugin against a fake game and prints what it draws.\n\n" +
+         listing(flagDefs()) + "\nlarkbench's own flags:\n" + listing(ownFlagDefs());
 }
 
 SplitArgs splitPath(const std::vector<std::string>& args) {

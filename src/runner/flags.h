@@ -80,6 +80,13 @@ struct Flags {
   bool allowOverride = false;
   bool realtime = false;
   std::string with;
+
+  // larkbench's own flags, for running a plugin in CI.
+  std::string expect;
+  bool expectUpdate = false;
+  bool json = false;
+  bool strict = false;
+  bool virtualTime = false;
 };
 
 // Where a flag's value lives in Flags; the member's type is the flag's kind.
@@ -93,8 +100,11 @@ struct FlagDef {
   const char* help;
 };
 
-// All flags, in declaration order.
+// The system's flags, in declaration order.
 const std::vector<FlagDef>& FlagTable();
+// larkbench's own flags (CI: virtual time, expected output, strict status, JSON Lines), in
+// declaration order. The parser takes both tables alike; the usage lists these apart.
+const std::vector<FlagDef>& OwnFlagTable();
 
 // The kind a flag's listing entry shows: "" for bool, "int" (32- and 64-bit), "float",
 // "string".
@@ -118,9 +128,10 @@ struct ParseResult {
 // a failure keep their new values.
 ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out);
 
-// The usage text: the synopsis, one line of purpose and every flag sorted by name, each as
-// "  -name kind\n    \thelp text (default X)\n", the default shown only when it is not zero,
-// false or empty (strings in double quotes).
+// The usage text: the synopsis, one line of purpose and every flag of FlagTable sorted by name,
+// each as "  -name kind\n    \thelp text (default X)\n", the default shown only when it is not
+// zero, false or empty (strings in double quotes); then an empty line, "larkbench's own flags:"
+// and OwnFlagTable's flags listed the same way.
 std::string UsageText();
 
 struct SplitArgs {
