@@ -173,8 +173,9 @@ struct Options {
   // Every host message: a printf-style format and its values; each text starts "plugins: ".
   std::function<void(const std::string& format, const base::Args& args)> Log;
   // When present, every host message goes here in place of Log, with the file name of the
-  // plugin it is about: the one being loaded, ticked, unloaded or switched, or whose override
-  // session ended. Empty for a message about no one plugin (the pass, focus, the folder).
+  // plugin it is about: the one being loaded, ticked, unloaded or switched, whose override
+  // session ended, or whose row of the permission summary it is. Empty for a message about no
+  // one plugin (the pass, focus, the folder, a master switch).
   std::function<void(const std::string& plugin, const std::string& format, const base::Args& args)>
       LogAbout;
   // Plugin files a built-in feature has replaced: file name -> the feature's name.
