@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "base/file.h"
@@ -41,26 +43,26 @@ struct step {
 
 using lines = std::vector<std::string_view>;
 
-// The shortest edit script turning a[lo, ahi) into b[lo, bhi) (Myers' greedy algorithm, keeping
-// the furthest-reaching diagonal of every round), or, past maxDiffEdits rounds, one that removes
-// the whole region and then adds the whole region.
-std::vector<edit> middle(const lines& a, const lines& b, std::size_t lo, std::size_t ahi,
-                         std::size_t bhi) {
-  const long n = static_cast<long>(ahi - lo), m = static_cast<long>(bhi - lo);
-  const long most = n + m;
-  const long off = most + 1;
-  std::vector<long> v(static_cast<std::size_t>(2 * most + 3), 0);
-  std::vector<std::vector<long>> trace;  // trace[d][k + d]: v as round d found it
-  auto eq = [&](long x, long y) { return a[lo + x] == b[lo + y]; };
-  long found = -1;
-  for (long d = 0; d <= most && found < 0; ++d) {
-    if (static_cast<std::size_t>(d) > maxDiffEdits) break;
+// The shortest edit script turning a into b, lines given by number (equal lines, equal numbers):
+// Myers' greedy algorithm, keeping the furthest-reaching diagonal of every round. Past
+// maxDiffEdits rounds it gives up on a shortest script and returns one that removes all of a and
+// then adds all of b. Its memory is bounded by the rounds, not by the texts.
+std::vector<edit> shortestScript(const std::vector<std::uint32_t>& a,
+                                 const std::vector<std::uint32_t>& b) {
+  const std::int64_t n = static_cast<std::int64_t>(a.size()), m = static_cast<std::int64_t>(b.size());
+  const std::int64_t rounds = std::min<std::int64_t>(n + m, maxDiffEdits);
+  const std::int64_t off = rounds + 1;
+  std::vector<std::int64_t> v(static_cast<std::size_t>(2 * rounds + 3), 0);
+  std::vector<std::vector<std::int64_t>> trace;  // trace[d][k + d]: v as round d found it
+  std::int64_t found = -1;
+  for (std::int64_t d = 0; d <= rounds && found < 0; ++d) {
     trace.emplace_back(v.begin() + (off - d), v.begin() + (off + d + 1));
-    for (long k = -d; k <= d; k += 2) {
-      long x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1]
-                                                                        : v[off + k - 1] + 1;
-      long y = x - k;
-      while (x < n && y < m && eq(x, y)) ++x, ++y;
+    for (std::int64_t k = -d; k <= d; k += 2) {
+      std::int64_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1]))
+                           ? v[off + k + 1]
+                           : v[off + k - 1] + 1;
+      std::int64_t y = x - k;
+      while (x < n && y < m && a[x] == b[y]) ++x, ++y;
       v[off + k] = x;
       if (x >= n && y >= m) {
         found = d;
@@ -70,17 +72,17 @@ std::vector<edit> middle(const lines& a, const lines& b, std::size_t lo, std::si
   }
   std::vector<edit> script;
   if (found < 0) {
-    script.assign(static_cast<std::size_t>(n), edit::del);
-    script.insert(script.end(), static_cast<std::size_t>(m), edit::ins);
+    script.assign(a.size(), edit::del);
+    script.insert(script.end(), b.size(), edit::ins);
     return script;
   }
-  long x = n, y = m;
-  for (long d = found; d > 0; --d) {
-    const std::vector<long>& t = trace[static_cast<std::size_t>(d)];
-    auto at = [&](long k) { return t[static_cast<std::size_t>(k + d)]; };
-    const long k = x - y;
-    const long pk = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? k + 1 : k - 1;
-    const long px = at(pk), py = px - pk;
+  std::int64_t x = n, y = m;
+  for (std::int64_t d = found; d > 0; --d) {
+    const std::vector<std::int64_t>& t = trace[static_cast<std::size_t>(d)];
+    auto at = [&](std::int64_t k) { return t[static_cast<std::size_t>(k + d)]; };
+    const std::int64_t k = x - y;
+    const std::int64_t pk = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? k + 1 : k - 1;
+    const std::int64_t px = at(pk), py = px - pk;
     while (x > px && y > py) {
       script.push_back(edit::same);
       --x, --y;
@@ -96,14 +98,25 @@ std::vector<edit> middle(const lines& a, const lines& b, std::size_t lo, std::si
   return script;
 }
 
-// The script of the whole texts: the common start, the middle, the common end.
+// The script of the whole texts: the common start, the middle, the common end. The middle's
+// lines are numbered first, so the search compares numbers, not texts.
 std::vector<step> stepsOf(const lines& a, const lines& b) {
   std::size_t lo = 0;
   while (lo < a.size() && lo < b.size() && a[lo] == b[lo]) ++lo;
   std::size_t ahi = a.size(), bhi = b.size();
   while (ahi > lo && bhi > lo && a[ahi - 1] == b[bhi - 1]) --ahi, --bhi;
+  std::unordered_map<std::string_view, std::uint32_t> numbers;
+  auto numbered = [&](const lines& l, std::size_t from, std::size_t to) {
+    std::vector<std::uint32_t> out;
+    out.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+      out.push_back(numbers.try_emplace(l[i], static_cast<std::uint32_t>(numbers.size())).first->second);
+    }
+    return out;
+  };
+  const std::vector<std::uint32_t> na = numbered(a, lo, ahi), nb = numbered(b, lo, bhi);
   std::vector<edit> script(lo, edit::same);
-  std::vector<edit> mid = middle(a, b, lo, ahi, bhi);
+  std::vector<edit> mid = shortestScript(na, nb);
   script.insert(script.end(), mid.begin(), mid.end());
   script.insert(script.end(), a.size() - ahi, edit::same);
   std::vector<step> steps;
