@@ -8,7 +8,7 @@ packages=(
   libluajit-5.1-dev libre2-dev zlib1g-dev nlohmann-json3-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core
-  time
+  time python3-jsonschema
 )
 
 missing=()

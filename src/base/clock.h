@@ -22,7 +22,8 @@ class Clock {
 // The process's monotonic clock; Sleep really sleeps.
 Clock& RealClock();
 
-// A clock that moves only when told to. Sleep advances it by the slept time.
+// A clock that moves only when told to: tests run limiters and cooldowns on one, and larkbench
+// --virtual-time runs game time on one. Sleep advances it by the slept time.
 class FakeClock : public Clock {
  public:
   TimePoint Now() const override { return TimePoint(Duration(now_.load())); }

@@ -69,7 +69,7 @@ bool EqualFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-std::string ValidUTF8(std::string_view s) {
+std::string ReplaceNonText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -90,6 +90,20 @@ std::string_view CutAtCodePoint(std::string_view s, std::size_t max) {
   // Back up over continuation bytes (at most three make one code point) to a code point's start.
   for (int k = 0; k < 3 && n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80; ++k) --n;
   return s.substr(0, n);
+}
+
+bool ValidUTF8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    // ASCII runs are the common case; the decoder is needed only past them.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    codePoint c = at(s, i);
+    if (!c.valid) return false;
+    i += c.len;
+  }
+  return true;
 }
 
 }  // namespace skylark::base

@@ -17,8 +17,11 @@ std::string LowerText(std::string_view s);
 bool EqualFold(std::string_view a, std::string_view b);
 // s with every byte that does not start valid UTF-8 (and every NUL) replaced by U+FFFD, the
 // replacement character, so that a consumer that takes only valid text without NULs can take it.
-std::string ValidUTF8(std::string_view s);
+std::string ReplaceNonText(std::string_view s);
 // The first max bytes of s at most, cut back to the start of a code point.
 std::string_view CutAtCodePoint(std::string_view s, std::size_t max);
+// s is well-formed UTF-8 throughout: no stray continuation byte, no truncated sequence, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool ValidUTF8(std::string_view s);
 
 }  // namespace skylark::base

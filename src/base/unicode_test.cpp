@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/quote.h"
+
 namespace skylark::base {
 namespace {
 
@@ -13,14 +15,14 @@ TEST(Unicode, FoldsAndCutsByCodePoint) {
     bool equal;
   } cases[] = {
       {"f1", "F1", true},
-      {"k", "\u212A", true},      // KELVIN SIGN folds to k
-      {"s", "\u017F", true},      // LATIN SMALL LETTER LONG S folds to s
-      {"ß", "SS", false},         // a full folding, not a simple one
-      {"\u1E9E", "ß", true},      // CAPITAL SHARP S folds simply to ß
+      {"k", "\u212A", true},         // KELVIN SIGN folds to k
+      {"s", "\u017F", true},         // LATIN SMALL LETTER LONG S folds to s
+      {"ß", "SS", false},            // a full folding, not a simple one
+      {"\u1E9E", "ß", true},         // CAPITAL SHARP S folds simply to ß
       {"ς", "Σ", true},
-      {"\u0131", "i", false},     // dotless i folds to nothing else
-      {"\u0130", "i", false},     // neither does capital I with dot above
-      {"\xff", "\xff", true},     // invalid bytes match only themselves
+      {"\u0131", "i", false},        // dotless i folds to nothing else
+      {"\u0130", "i", false},        // neither does capital I with dot above
+      {"\xff", "\xff", true},        // invalid bytes match only themselves
       {"\xff", "\xfe", false},
       {"ab", "a", false},
       {"", "", true},
@@ -31,7 +33,7 @@ TEST(Unicode, FoldsAndCutsByCodePoint) {
   EXPECT_EQ(CutAtCodePoint("aäb", 3), "aä");
 }
 
-TEST(Unicode, ValidUTF8ReplacesWhatIsNotText) {
+TEST(Unicode, ReplaceNonTextReplacesWhatIsNotText) {
   struct tc {
     std::string in, want;
   } cases[] = {
@@ -45,7 +47,27 @@ TEST(Unicode, ValidUTF8ReplacesWhatIsNotText) {
       {std::string("a\0b", 3), "a\uFFFDb"},
       {"", ""},
   };
-  for (const tc& c : cases) EXPECT_EQ(ValidUTF8(c.in), c.want) << c.in;
+  for (const tc& c : cases) EXPECT_EQ(ReplaceNonText(c.in), c.want) << c.in;
+}
+
+TEST(Unicode, ValidUTF8) {
+  struct tc {
+    std::string_view s;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"ä · 😀", true},
+      {"a\xff", false},              // a byte that starts nothing
+      {"\xc3", false},               // truncated two-byte sequence (a 256-byte cut can leave one)
+      {"\xe2\x80", false},           // truncated three-byte sequence
+      {"\x80", false},               // stray continuation byte
+      {"\xc0\xaf", false},           // overlong "/"
+      {"\xed\xa0\x80", false},       // a surrogate
+      {"\xf4\x90\x80\x80", false},   // above U+10FFFF
+      {std::string_view("a\0b", 3), true},
+  };
+  for (const tc& c : cases) EXPECT_EQ(ValidUTF8(c.s), c.valid) << Quote(c.s);
 }
 
 }  // namespace

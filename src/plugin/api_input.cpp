@@ -38,6 +38,22 @@ int pushRefusal(lua_State* L, const std::string& reason) {
   return 2;
 }
 
+InputAttempt attemptOf(const Plugin& p, const char* call) {
+  InputAttempt a;
+  a.Plugin = p.File;
+  a.Call = call;
+  return a;
+}
+
+int refusedAttempt(lua_State* L, Host& h, InputAttempt& a, const std::string& outcome,
+                   const std::string& code, const std::string& why) {
+  a.Outcome = outcome;
+  a.Code = code;
+  a.Why = why;
+  h.noteAttempt(a);
+  return pushRefusal(L, why);
+}
+
 namespace {
 
 std::string joined(const std::vector<std::string>& items) {
@@ -98,24 +114,33 @@ int known(lua_State* L, Plugin&) {
 int tap(lua_State* L, Plugin& p) {
   const std::string key = base::LowerText(reqTextCut(L, 1, maxKeyNameBytes));
   Host& h = p.host();
+  InputAttempt a = attemptOf(p, "keys.tap");
+  a.Key = key;
   const tapResult r = h.mayTap(p, key);
   if (r.act == tapRefuse) {
     h.rateLog("tap:" + p.ID + ":" + r.code, "plugins: %s keys.tap(%q) REFUSED — %s",
               {p.File, key, r.reason});
-    return pushRefusal(L, r.reason);
+    return refusedAttempt(L, h, a, attemptRefused, r.code, r.reason);
   }
   if (r.act == tapDuplicate) {
+    a.Outcome = attemptDuplicate;
+    h.noteAttempt(a);
     lua_pushboolean(L, 1);
     return 1;
   }
   InputSink* sink = h.options().Input;
-  if (!sink) return pushRefusal(L, "this build has no virtual keyboard, so no keys can be sent");
+  if (!sink) {
+    return refusedAttempt(L, h, a, attemptRefused, "nodevice",
+                          "this build has no virtual keyboard, so no keys can be sent");
+  }
   if (base::MaybeError err = sink->Tap(key)) {
     h.rateLog("tapfail:" + p.ID + ":" + key, "plugins: %s keys.tap(%q) FAILED — %v",
               {p.File, key, *err});
-    return pushRefusal(L, err->msg);
+    return refusedAttempt(L, h, a, attemptFailed, "sink", err->msg);
   }
   h.rateLog("tapok:" + p.ID + ":" + key, "plugins: %s pressed %q", {p.File, key});
+  a.Outcome = attemptSent;
+  h.noteAttempt(a);
   lua_pushboolean(L, 1);
   return 1;
 }

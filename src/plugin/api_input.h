@@ -3,7 +3,8 @@
 // time) and is never restricted; without a key state every reader answers its neutral value.
 // keys presses one key in the game through the input sink, after the host's checks (mayTap) and
 // its one-key-per-tick arbitration (claimKey); every refusal comes back as false and a reason,
-// and is logged through the rate limiter.
+// and is logged through the rate limiter. Every tap, whatever its outcome, is also handed to the
+// host's attempt observer (Options.Attempt).
 //
 // Also the small pieces the mouse and override tables share with it.
 #pragma once
@@ -15,7 +16,9 @@
 
 namespace skylark::plugin {
 
+class Host;
 class Plugin;
+struct InputAttempt;
 
 // Installs input and keys.
 void installInput(lua_State* L, Plugin& p);
@@ -30,5 +33,11 @@ std::string reqTextCut(lua_State* L, int pos, std::size_t max);
 std::string textCut(lua_State* L, int idx, std::size_t max);
 // Pushes false and reason; returns 2.
 int pushRefusal(lua_State* L, const std::string& reason);
+// A new attempt of p at call ("keys.tap", ...).
+InputAttempt attemptOf(const Plugin& p, const char* call);
+// An attempt that did not go through: records outcome, code and why in a, hands it to the
+// host's attempt observer and pushes false and why; returns 2.
+int refusedAttempt(lua_State* L, Host& h, InputAttempt& a, const std::string& outcome,
+                   const std::string& code, const std::string& why);
 
 }  // namespace skylark::plugin

@@ -21,10 +21,11 @@ int reqCoord(lua_State* L, int pos) {
 namespace {
 
 // The refusal shared by move and click: logged per plugin and code, returned to the plugin.
-int refuse(lua_State* L, Plugin& p, const std::string& what, const checkResult& r) {
+int refuse(lua_State* L, Plugin& p, InputAttempt& a, const std::string& what,
+           const checkResult& r) {
   p.host().rateLog("mouse:" + p.ID + ":" + r.code, "plugins: %s %s REFUSED — %s",
                    {p.File, what, r.reason});
-  return pushRefusal(L, r.reason);
+  return refusedAttempt(L, p.host(), a, attemptRefused, r.code, r.reason);
 }
 
 int allowed(lua_State* L, Plugin& p) {
@@ -35,15 +36,20 @@ int allowed(lua_State* L, Plugin& p) {
 int move(lua_State* L, Plugin& p) {
   const int x = reqCoord(L, 1), y = reqCoord(L, 2);
   Host& h = p.host();
+  InputAttempt a = attemptOf(p, "mouse.move");
+  a.X = x;
+  a.Y = y;
   const checkResult r = h.mayMouse(p);
-  if (!r.ok) return refuse(L, p, base::Sprintf("mouse.move(%d, %d)", x, y), r);
+  if (!r.ok) return refuse(L, p, a, base::Sprintf("mouse.move(%d, %d)", x, y), r);
   if (base::MaybeError err = h.options().Input->MoveTo(x, y)) {
     h.rateLog("movefail:" + p.ID, "plugins: %s mouse.move FAILED — %v", {p.File, *err});
-    return pushRefusal(L, err->msg);
+    return refusedAttempt(L, h, a, attemptFailed, "sink", err->msg);
   }
   if (h.firstMove(p.ID)) {
     h.logf("plugins: %s moved the mouse for the first time (it may keep doing so)", {p.File});
   }
+  a.Outcome = attemptSent;
+  h.noteAttempt(a);
   lua_pushboolean(L, 1);
   return 1;
 }
@@ -52,19 +58,26 @@ int click(lua_State* L, Plugin& p) {
   const int x = reqCoord(L, 1), y = reqCoord(L, 2);
   const std::string button =
       lua_isnoneornil(L, 3) ? std::string("left") : base::LowerText(reqTextCut(L, 3, maxKeyNameBytes));
-  if (!inject::ButtonCode(button).second) {
-    return pushRefusal(
-        L, base::Sprintf("%q is not a button skylark can send; use left, right or middle", button));
-  }
   Host& h = p.host();
+  InputAttempt a = attemptOf(p, "mouse.click");
+  a.Key = button;
+  a.X = x;
+  a.Y = y;
+  if (!inject::ButtonCode(button).second) {
+    return refusedAttempt(
+        L, h, a, attemptRefused, "button",
+        base::Sprintf("%q is not a button skylark can send; use left, right or middle", button));
+  }
   const checkResult r = h.mayMouse(p);
-  if (!r.ok) return refuse(L, p, base::Sprintf("mouse.click(%d, %d, %s)", x, y, button), r);
+  if (!r.ok) return refuse(L, p, a, base::Sprintf("mouse.click(%d, %d, %s)", x, y, button), r);
   if (base::MaybeError err = h.options().Input->Click(x, y, button)) {
     h.rateLog("clickfail:" + p.ID + ":" + button, "plugins: %s mouse.click(%s) FAILED — %v",
               {p.File, button, *err});
-    return pushRefusal(L, err->msg);
+    return refusedAttempt(L, h, a, attemptFailed, "sink", err->msg);
   }
   h.rateLog("clickok:" + p.ID + ":" + button, "plugins: %s clicked %s", {p.File, button});
+  a.Outcome = attemptSent;
+  h.noteAttempt(a);
   lua_pushboolean(L, 1);
   return 1;
 }

@@ -2,7 +2,8 @@
 // input sink, after the host's checks (mayMouse: a virtual pointer, the declared capability,
 // both permission layers, focus). Unlike keys there is no per-tick arbitration and no cooldown.
 // Refusals and sink errors come back as false and a reason and are logged through the rate
-// limiter; only bad arguments raise.
+// limiter; only bad arguments raise. Every move and click, whatever its outcome, is also handed
+// to the host's attempt observer (Options.Attempt).
 #pragma once
 
 #include <lua.hpp>

@@ -68,10 +68,11 @@ int begin(lua_State* L, Plugin& p) {
   lua_settop(L, 1);
   Host& h = p.host();
   const std::string refusedKey = "override:" + p.ID + ":";
+  InputAttempt a = attemptOf(p, "override.begin");
 
   if (checkResult r = h.mayOverride(p); !r.ok) {
     h.rateLog(refusedKey + r.code, "plugins: %s override.begin REFUSED — %s", {p.File, r.reason});
-    return pushRefusal(L, r.reason);
+    return refusedAttempt(L, h, a, attemptRefused, r.code, r.reason);
   }
 
   OverrideRequest req;
@@ -88,42 +89,56 @@ int begin(lua_State* L, Plugin& p) {
   const bool hasX = lua_type(L, -2) == LUA_TNUMBER, hasY = lua_type(L, -1) == LUA_TNUMBER;
   const double sx = hasX ? lua_tonumber(L, -2) : 0, sy = hasY ? lua_tonumber(L, -1) : 0;
   lua_settop(L, 1);
+  req.Duration = requestDuration(ms);
+  a.Ms = std::chrono::duration_cast<std::chrono::milliseconds>(req.Duration).count();
+  a.Hold = req.Hold;
+  a.Suppress = req.Suppress;
+  a.Reason = req.Reason;
+  auto shapeRefusal = [&](const char* why) {
+    return refusedAttempt(L, h, a, attemptRefused, "shape", why);
+  };
 
   if (!req.Hold.empty() || !req.Suppress.empty()) {
     if (checkResult r = h.mayOverrideKeys(p); !r.ok) {
       h.rateLog(refusedKey + r.code, "plugins: %s override.begin (keys) REFUSED — %s",
                 {p.File, r.reason});
-      return pushRefusal(L, "holding or suppressing keys needs the key permission as well: " +
+      return refusedAttempt(L, h, a, attemptRefused, r.code,
+                            "holding or suppressing keys needs the key permission as well: " +
                                 r.reason);
     }
   }
-  if (hasX != hasY) return pushRefusal(L, "steer_x and steer_y must be given together");
+  if (hasX != hasY) return shapeRefusal("steer_x and steer_y must be given together");
   if (hasX) {
     // A steering position has to be a place on the screen; past the int range it is clamped.
     if (!std::isfinite(sx) || !std::isfinite(sy)) {
-      return pushRefusal(L, "steer_x and steer_y must be finite numbers");
+      return shapeRefusal("steer_x and steer_y must be finite numbers");
     }
+    a.Steer = true;
+    a.X = base::Saturate<int>(sx);
+    a.Y = base::Saturate<int>(sy);
     if (checkResult r = h.mayMouse(p); !r.ok) {
       h.rateLog(refusedKey + r.code, "plugins: %s override.begin (steer) REFUSED — %s",
                 {p.File, r.reason});
-      return pushRefusal(L, "the steer scheme needs the mouse permission as well: " + r.reason);
+      return refusedAttempt(L, h, a, attemptRefused, r.code,
+                            "the steer scheme needs the mouse permission as well: " + r.reason);
     }
     req.Steer = true;
-    req.SteerX = base::Saturate<int>(sx);
-    req.SteerY = base::Saturate<int>(sy);
+    req.SteerX = a.X;
+    req.SteerY = a.Y;
   }
   if (req.Reason.empty()) {
-    return pushRefusal(L, "override.begin needs a reason (e.g. reason = \"boss slam\") — it is "
-                          "shown on screen while the override runs");
+    return shapeRefusal("override.begin needs a reason (e.g. reason = \"boss slam\") — it is "
+                        "shown on screen while the override runs");
   }
   if (req.Suppress.empty() && req.Hold.empty() && !req.Steer) {
-    return pushRefusal(L, "override.begin with nothing to suppress, hold or steer would do nothing");
+    return shapeRefusal("override.begin with nothing to suppress, hold or steer would do nothing");
   }
-  req.Duration = requestDuration(ms);
   if (base::MaybeError err = h.overrides().begin(p, req)) {
     h.rateLog(refusedKey + "begin", "plugins: %s override.begin refused — %v", {p.File, *err});
-    return pushRefusal(L, err->msg);
+    return refusedAttempt(L, h, a, attemptRefused, "begin", err->msg);
   }
+  a.Outcome = attemptStarted;
+  h.noteAttempt(a);
   lua_pushboolean(L, 1);
   return 1;
 }

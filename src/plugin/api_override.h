@@ -2,8 +2,9 @@
 // session that holds keys, neutralises keys the user holds and steers the cursor. begin runs
 // the host's checks (mayOverride, then mayOverrideKeys for keys and mayMouse for steering),
 // the request's shape checks, then the engine's own. Refusals decided before the engine and the
-// engine's errors are logged through the rate limiter; the shape checks are not. Only a request
-// that is not a table raises.
+// engine's errors are logged through the rate limiter; the shape checks are not. Every begin,
+// whatever its outcome, is also handed to the host's attempt observer (Options.Attempt). Only a
+// request that is not a table raises.
 #pragma once
 
 #include <lua.hpp>

@@ -1,5 +1,6 @@
 #include "plugin/host.h"
 
+#include "base/duration.h"
 #include "base/format.h"
 
 namespace skylark::plugin {
@@ -67,7 +68,33 @@ PluginPtr Host::ownerPlugin(const std::string& id) const {
   return it == byID.end() ? nullptr : it->second;
 }
 
-void Host::logf(const std::string& format, const base::Args& args) { opt.Log(format, args); }
+namespace {
+// The file the innermost logAbout of this thread names. Per thread, because the live overlay
+// may change a plugin's switches on one thread while a pass runs on another.
+thread_local const std::string* aboutFile = nullptr;
+const std::string noFile;
+}  // namespace
+
+logAbout::logAbout(const std::string& file) : prev(aboutFile) { aboutFile = &file; }
+logAbout::~logAbout() { aboutFile = prev; }
+const std::string& logAbout::current() { return aboutFile ? *aboutFile : noFile; }
+
+void Host::logf(const std::string& format, const base::Args& args) {
+  if (opt.LogAbout) {
+    opt.LogAbout(logAbout::current(), format, args);
+    return;
+  }
+  opt.Log(format, args);
+}
+
+base::Arg Host::measured(base::Duration d) const {
+  if (!opt.MeasuredPlaceholder.empty()) return base::Arg(opt.MeasuredPlaceholder);
+  return base::Arg(base::RoundDuration(d, std::chrono::milliseconds(1)));
+}
+
+void Host::noteAttempt(const InputAttempt& a) const {
+  if (opt.Attempt) opt.Attempt(a);
+}
 
 void Host::rateLog(const std::string& key, const std::string& format, const base::Args& args) {
   std::string line;
@@ -102,6 +129,7 @@ void Host::Close() {
 void Host::OverrideFrame() { override_->Frame(); }
 
 void Host::unload(Plugin& p, const std::string& why) {
+  logAbout about(p.File);
   releaseHolds(p, why);
   p.close(opt.Budget);
   releaseHolds(p, why + ", after its on_unload ran");

@@ -89,6 +89,8 @@ void Host::load() {
   }
   int loaded = 0, failed = 0, superseded = 0;
   for (const std::string& path : paths) {
+    const std::string about(base::AfterLast(path, '/'));
+    logAbout aboutThis(about);
     std::string id = idFor(path);
     bool taken;
     {
@@ -189,6 +191,7 @@ base::MaybeError Host::loadOne(Plugin& p) {
   p.edit([](Status& s) {
     s.Errors = 0;
     s.Timeouts = 0;
+    s.Overdraws = 0;
     s.Err.clear();
   });
   p.clearRepeat();

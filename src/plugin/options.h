@@ -121,6 +121,36 @@ class KeyState {
   virtual bool TakePressed(const std::string& name) = 0;
 };
 
+// One request of a plugin to send input (keys.tap, mouse.move, mouse.click, override.begin) and
+// what became of it, for an embedder that records every attempt: the host's log shows them only
+// rate-limited, and the sink sees only those that reach it.
+struct InputAttempt {
+  std::string Plugin;  // the requesting plugin's file name
+  std::string Call;    // "keys.tap", "mouse.move", "mouse.click" or "override.begin"
+  std::string Key;     // keys.tap: the key, lower case; mouse.click: the button
+  int X = 0, Y = 0;    // mouse.move, mouse.click: the position; override.begin: the steering one
+  // override.begin: what was asked for (Ms before the engine clamps it to a session length).
+  std::int64_t Ms = 0;
+  std::vector<std::string> Hold, Suppress;
+  bool Steer = false;
+  std::string Reason;
+  // attemptSent, attemptDuplicate, attemptStarted, attemptRefused or attemptFailed.
+  std::string Outcome;
+  // Why not, as the host's log codes it ("master", "perm", "undeclared", "unknown", "focus",
+  // "busy", "cooldown", "nodevice", "keymaster", "keyperm"), or "button" (not a button name),
+  // "shape" (an override request that asks for nothing usable), "begin" (the override engine
+  // said no), "sink" (the sink refused); empty when it went through.
+  std::string Code;
+  // The text the plugin got back beside false; empty when it went through.
+  std::string Why;
+};
+
+inline const std::string attemptSent = "sent";            // handed to the sink, which took it
+inline const std::string attemptDuplicate = "duplicate";  // that key was already sent this tick
+inline const std::string attemptStarted = "started";      // an override session began
+inline const std::string attemptRefused = "refused";      // a check of the host said no
+inline const std::string attemptFailed = "failed";        // the sink said no
+
 inline constexpr std::chrono::milliseconds defaultTick{50};
 inline constexpr std::chrono::milliseconds defaultBudget{50};
 
@@ -142,6 +172,12 @@ struct Options {
   std::function<bool()> Focused;
   // Every host message: a printf-style format and its values; each text starts "plugins: ".
   std::function<void(const std::string& format, const base::Args& args)> Log;
+  // When present, every host message goes here in place of Log, with the file name of the
+  // plugin it is about: the one being loaded, ticked, unloaded or switched, whose override
+  // session ended, or whose row of the permission summary it is. Empty for a message about no
+  // one plugin (the pass, focus, the folder, a master switch).
+  std::function<void(const std::string& plugin, const std::string& format, const base::Args& args)>
+      LogAbout;
   // Plugin files a built-in feature has replaced: file name -> the feature's name.
   std::map<std::string, std::string> Superseded;
   // World to in-game map.
@@ -187,6 +223,14 @@ struct Options {
   // The clock hook budgets are measured on, so that a plugin is stopped on real time even when
   // game time is simulated. The real monotonic clock when absent.
   base::Clock* DeadlineClock = nullptr;
+  // When not empty, what every duration measured on the deadline clock prints as in the host's
+  // messages: a pass's time and its slowest plugin's in the slow-pass line, and the remaining
+  // pass budget in an on_tick time-out. With game time simulated, the rest of the output is
+  // then the same from run to run. Empty: the compact unit form.
+  std::string MeasuredPlaceholder;
+  // When present, called with every input attempt a plugin makes, after its outcome is known,
+  // with no host lock held.
+  std::function<void(const InputAttempt&)> Attempt;
 };
 
 }  // namespace skylark::plugin

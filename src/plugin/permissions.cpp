@@ -66,6 +66,7 @@ void Host::SetAllowMouse(bool on) { setMaster(&Host::allowMouse, on, mouseSwitch
 void Host::SetAllowOverride(bool on) { setMaster(&Host::allowOverride, on, overrideSwitch); }
 
 void Host::SetEnabled(Plugin& p, bool on) {
+  logAbout about(p.File);
   if (p.stateOf() == StateSuperseded) {
     if (on) {
       logf("plugins: %s cannot be switched on — the built-in feature replaced it. Delete %s to "
@@ -105,6 +106,7 @@ bool Host::setPluginFlag(Plugin& p, bool Status::*flag, bool on) {
 }
 
 void Host::SetPluginAllowKeys(Plugin& p, bool on) {
+  logAbout about(p.File);
   if (!setPluginFlag(p, &Status::AllowKeys, on)) return;
   if (on) {
     logf("plugins: %s key permission GRANTED for %v — it can now press keys in game",
@@ -116,6 +118,7 @@ void Host::SetPluginAllowKeys(Plugin& p, bool on) {
 }
 
 void Host::SetPluginAllowMouse(Plugin& p, bool on) {
+  logAbout about(p.File);
   if (!setPluginFlag(p, &Status::AllowMouse, on)) return;
   if (on) {
     logf("plugins: %s mouse permission GRANTED — it can now move and click the mouse in game",
@@ -127,6 +130,7 @@ void Host::SetPluginAllowMouse(Plugin& p, bool on) {
 }
 
 void Host::SetPluginAllowOverride(Plugin& p, bool on) {
+  logAbout about(p.File);
   if (!setPluginFlag(p, &Status::AllowOverride, on)) return;
   if (on) {
     Caps c = p.Caps();
@@ -146,6 +150,7 @@ void Host::SetPluginAllowOverride(Plugin& p, bool on) {
 }
 
 void Host::releaseHolds(Plugin& p, const std::string& why) {
+  logAbout about(p.File);
   override_->abortIfOwner(p.ID, why);
   if (!opt.Input) return;
   auto [keys, buttons] = opt.Input->ReleaseOwner(p.ID);
@@ -156,6 +161,7 @@ void Host::releaseHolds(Plugin& p, const std::string& why) {
 
 void Host::applySection(Plugin& p, const std::map<std::string, std::string>& kv,
                         const std::string& src) {
+  logAbout about(p.File);
   Status before = p.Status();
   p.edit([&kv](Status& s) {
     auto it = kv.find("enabled");
@@ -217,6 +223,7 @@ void Host::LogPermissionSummary(const std::string& when) {
                       m.DeclaredKeys, st.Enabled, st.AllowKeys);
     if (c.Mouse) line += base::Sprintf(" allow_mouse=%v", st.AllowMouse);
     if (!c.OverrideKeys.empty()) line += base::Sprintf(" allow_override=%v", st.AllowOverride);
+    logAbout about(p->File);
     logf("%s", {line});
   }
 }

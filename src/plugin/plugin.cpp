@@ -2,6 +2,7 @@
 
 #include "base/duration.h"
 #include "base/format.h"
+#include "plugin/host.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
@@ -78,7 +79,7 @@ base::Duration Plugin::LastTick() const {
 }
 
 base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
-                                  std::initializer_list<double> args) {
+                                  std::initializer_list<double> args, bool budgetMeasured) {
   if (!L) return std::nullopt;
   const std::vector<double> values(args);
   base::TimePoint start = deadlineClock.Now();
@@ -105,7 +106,9 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
     return base::MakeError(
         "%s ran longer than its %s budget and was stopped for this tick (the overlay keeps "
         "running; repeated errors switch the plugin off)",
-        hook, base::RoundDuration(budget, std::chrono::milliseconds(1)));
+        hook,
+        budgetMeasured ? host_.measured(budget)
+                       : base::Arg(base::RoundDuration(budget, std::chrono::milliseconds(1))));
   }
   return base::Error(r.message);
 }

@@ -69,6 +69,7 @@ struct Status {
   std::string Err;  // the last error; not cleared by later successes
   int Errors = 0;   // errors since the last load
   int Timeouts = 0;
+  int Overdraws = 0;           // ticks whose drawing passed draw::maxOps since the last load
   base::Duration LastTick{0};  // wall time of the last hook call, any hook
   int OpCount = 0;             // ops in the last published list
 };
@@ -119,9 +120,11 @@ class Plugin {
   void setManifest(plugin::Manifest m, plugin::Caps c);
 
   // Calls the global function `name` with args under budget. No interpreter or no such function
-  // is success. No lock is held while plugin code runs.
+  // is success. No lock is held while plugin code runs. budgetMeasured: the budget is what a
+  // measurement left (the rest of a pass), so a time-out text shows it as the host shows
+  // measured durations.
   base::MaybeError callHook(const char* name, base::Duration budget,
-                            std::initializer_list<double> args);
+                            std::initializer_list<double> args, bool budgetMeasured = false);
   void setState(const plugin::State& s);
   void setErr(const std::string& s);
   plugin::State stateOf() const;

@@ -33,6 +33,7 @@ void Host::step() {
       skipped.push_back(p.File);
       continue;
     }
+    logAbout about(p.File);
     try {
       tick(p, remaining, tickSeconds);
     } catch (const std::exception& e) {
@@ -57,23 +58,22 @@ void Host::step() {
   }
   base::Duration passTime = clock.Now() - start;
   if (passTime > opt.Tick && slowest) {
-    const auto ms = std::chrono::milliseconds(1);
     rateLog("pass", "plugins: a pass took %s against a %s tick — %s used %s",
-            {base::RoundDuration(passTime, ms), opt.Tick, slowest->File,
-             base::RoundDuration(slowestTime, ms)});
+            {measured(passTime), opt.Tick, slowest->File, measured(slowestTime)});
   }
 }
 
 // One plugin's on_tick in the pass, with its error handling, drawing checks and publishing.
 void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds) {
   p.buf.reset();
-  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds})) {
+  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds}, true)) {
     p.buf.poisoned = true;
     failed(p, *err);
   } else {
     p.clearRepeat();
   }
   if (p.buf.overflow) {
+    p.edit([](Status& s) { ++s.Overdraws; });
     rateLog(p.ID + ":ops", "plugins: %s tried to draw more than %d things in one tick; the rest were dropped",
             {p.File, draw::maxOps});
   }

@@ -112,9 +112,20 @@ const std::vector<FlagDef>& flagDefs() {
   return defs;
 }
 
-// larkbench's own flags, in declaration order: what the tool adds around a run of the system.
+// larkbench's own flags: what the tool adds around a run of the system (CI runs, pictures,
+// watching).
 const std::vector<FlagDef>& ownFlagDefs() {
   static const std::vector<FlagDef> defs = {
+      {"virtual-time", &Flags::virtualTime,
+       "run game time on a virtual clock that moves exactly one 50ms tick per pass and never sleeps: now(), the cooldowns, the log limiter and the override engine follow it, hook deadlines still measure real time, and measured durations print as ?ms, so the output is the same on every run and machine; --realtime cannot be combined with it"},
+      {"expect", &Flags::expect,
+       "compare standard output with this file after the run; on a difference print a unified diff to the error stream and exit 6"},
+      {"expect-update", &Flags::expectUpdate,
+       "with --expect FILE: write this run's standard output to FILE instead of comparing"},
+      {"strict", &Flags::strict,
+       "exit 5 when the target or a companion raised an error, timed out, was auto-disabled or drew past the op limit; a closing line on the error stream says which and how many times"},
+      {"json", &Flags::json,
+       "print JSON Lines instead of text: one object per event, each with a \"type\", as docs/larkbench.schema.json describes"},
       {"png", &Flags::png,
        "draw what the target and its --with companions showed on one tick (the last, or --png-tick) as a 2560x1600 PNG picture of the screen, written to this file"},
       {"png-tick", &Flags::pngTick,
@@ -284,7 +295,7 @@ const char* setValue(const FlagDef& def, const std::string& text, Flags& out) {
 }
 
 const FlagDef* lookup(std::string_view name) {
-  for (const std::vector<FlagDef>* table : {&flagDefs(), &ownFlagDefs()}) {
+  for (const auto* table : {&flagDefs(), &ownFlagDefs()}) {
     for (const FlagDef& def : *table) {
       if (name == def.name) return &def;
     }
@@ -292,14 +303,14 @@ const FlagDef* lookup(std::string_view name) {
   return nullptr;
 }
 
-// The listing entries of one table, sorted by name.
+// The listing of one table's flags, sorted by name.
 std::string listing(const std::vector<FlagDef>& defs) {
+  std::string text;
   std::vector<const FlagDef*> sorted;
   for (const FlagDef& def : defs) sorted.push_back(&def);
   std::sort(sorted.begin(), sorted.end(), [](const FlagDef* a, const FlagDef* b) {
     return std::string_view(a->name) < std::string_view(b->name);
   });
-  std::string text;
   for (const FlagDef* def : sorted) {
     text += "  -";
     text += def->name;
@@ -324,7 +335,6 @@ std::string listing(const std::vector<FlagDef>& defs) {
 }  // namespace
 
 const std::vector<FlagDef>& FlagTable() { return flagDefs(); }
-
 const std::vector<FlagDef>& OwnFlagTable() { return ownFlagDefs(); }
 
 std::string KindName(const FlagDef& def) {

@@ -82,7 +82,12 @@ struct Flags {
   bool realtime = false;
   std::string with;
 
-  // larkbench's own flags (listed after the system's in the usage).
+  // larkbench's own flags (listed after the system's in the usage): CI, pictures, watching.
+  std::string expect;
+  bool expectUpdate = false;
+  bool json = false;
+  bool strict = false;
+  bool virtualTime = false;
   std::string png;   // draw one tick as a PNG picture into this file
   int pngTick = 0;   // the tick --png draws; 0: the last
   bool watch = false;
@@ -101,9 +106,9 @@ struct FlagDef {
 
 // The system's flags, in declaration order.
 const std::vector<FlagDef>& FlagTable();
-
-// larkbench's own flags, in declaration order: the parser reads them like the system's, and the
-// usage lists them in a block of their own after the system's.
+// larkbench's own flags (CI: virtual time, expected output, strict status, JSON Lines; the PNG
+// picture; the watch), in declaration order. The parser takes both tables alike; the usage lists
+// these apart, after the system's.
 const std::vector<FlagDef>& OwnFlagTable();
 
 // The kind a flag's listing entry shows: "" for bool, "int" (32- and 64-bit), "float",
@@ -137,10 +142,10 @@ struct ParseResult {
 // a failure keep their new values.
 ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out);
 
-// The usage text: the synopsis, one line of purpose and every flag of the system sorted by name,
+// The usage text: the synopsis, one line of purpose and every flag of FlagTable sorted by name,
 // each as "  -name kind\n    \thelp text (default X)\n", the default shown only when it is not
-// zero, false or empty (strings in double quotes); then "\nlarkbench's own flags:\n" and
-// larkbench's own flags in the same form.
+// zero, false or empty (strings in double quotes); then an empty line, "larkbench's own flags:"
+// and OwnFlagTable's flags listed the same way.
 std::string UsageText();
 
 struct SplitArgs {

@@ -288,7 +288,9 @@ TEST(FlagTable, NamesKindsAndDefaultsInDeclarationOrder) {
 // Each flag's table entry writes its own field: setting one flag by name changes exactly that
 // flag's default text when read back through the table.
 TEST(FlagTable, EachFlagWritesItsOwnField) {
-  for (const FlagDef& def : FlagTable()) {
+  std::vector<FlagDef> all = FlagTable();
+  all.insert(all.end(), OwnFlagTable().begin(), OwnFlagTable().end());
+  for (const FlagDef& def : all) {
     SCOPED_TRACE(def.name);
     std::string kind = KindName(def);
     Args args = kind.empty() ? Args{std::string("-") + def.name + "=" +
@@ -298,7 +300,7 @@ TEST(FlagTable, EachFlagWritesItsOwnField) {
     ASSERT_EQ(ParseFlags(args, f).outcome, Outcome::parsed);
     Flags d;
     int changed = 0;
-    for (const FlagDef& other : FlagTable()) {
+    for (const FlagDef& other : all) {
       bool same = std::visit([&](auto m) { return f.*m == d.*m; }, other.field);
       if (!same) {
         ++changed;
@@ -360,43 +362,35 @@ TEST(UsageText, HeaderAndEntries) {
   EXPECT_EQ(usage.back(), '\n');
 }
 
-TEST(UsageText, ListsEveryFlagOnceSortedByNameInTwoBlocks) {
+// The names a part of the usage lists, in order.
+std::vector<std::string> listedNames(const std::string& usage) {
+  std::vector<std::string> listed;
+  std::size_t pos = 0;
+  while ((pos = usage.find("\n  -", pos)) != std::string::npos) {
+    pos += 4;
+    std::size_t end = usage.find_first_of(" \n", pos);
+    listed.push_back(usage.substr(pos, end - pos));
+  }
+  return listed;
+}
+
+std::vector<std::string> sortedNames(const std::vector<FlagDef>& table) {
+  std::vector<std::string> names;
+  for (const FlagDef& def : table) names.push_back(def.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(UsageText, ListsEveryFlagOnceSortedByName) {
   const std::string usage = UsageText();
-  const std::string heading = "\nlarkbench's own flags:\n";
-  const std::size_t own = usage.find(heading);
+  const std::size_t own = usage.find("\n\nlarkbench's own flags:\n");
   ASSERT_NE(own, std::string::npos);
-  auto listed = [](std::string_view text) {
-    std::vector<std::string> names;
-    std::size_t pos = 0;
-    while ((pos = text.find("\n  -", pos)) != std::string::npos) {
-      pos += 4;
-      std::size_t end = text.find_first_of(" \n", pos);
-      names.emplace_back(text.substr(pos, end - pos));
-    }
-    return names;
-  };
-  auto sortedNames = [](const std::vector<FlagDef>& table) {
-    std::vector<std::string> names;
-    for (const FlagDef& def : table) names.push_back(def.name);
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  EXPECT_EQ(listed(std::string_view(usage).substr(0, own + 1)), sortedNames(FlagTable()));
-  EXPECT_EQ(listed(std::string_view(usage).substr(own + heading.size() - 1)),
-            sortedNames(OwnFlagTable()));
+  EXPECT_EQ(listedNames(usage.substr(0, own + 1)), sortedNames(FlagTable()));
+  EXPECT_EQ(listedNames(usage.substr(own + 1)), sortedNames(OwnFlagTable()));
   // Byte order puts a name before its longer relatives.
   EXPECT_LT(usage.find("  -buffs\n"), usage.find("  -buffs-unknown\n"));
   EXPECT_LT(usage.find("  -x float"), usage.find("  -xp int"));
   EXPECT_LT(usage.find("  -xp int"), usage.find("  -y float"));
-  EXPECT_EQ(usage.substr(own),
-            "\nlarkbench's own flags:\n"
-            "  -png string\n    \tdraw what the target and its --with companions showed on one "
-            "tick (the last, or --png-tick) as a 2560x1600 PNG picture of the screen, written to "
-            "this file\n"
-            "  -png-tick int\n    \tthe tick --png draws (0 = the last)\n"
-            "  -watch\n    \trerun the whole run each time a .lua file in the plugin's folder "
-            "changes, is added or is removed: the screen is cleared and the new run printed (and "
-            "--png rewritten); Ctrl-C ends the watch\n");
 }
 
 TEST(ParseFlags, ReadsLarkbenchsOwnFlags) {
@@ -436,6 +430,51 @@ TEST(ArgsWithout, TakesOutEveryUseOfOneFlag) {
     SCOPED_TRACE(joined(c.args));
     EXPECT_EQ(argsWithout(c.args, "watch"), c.want);
   }
+}
+
+// larkbench's own flags follow the system's listing, in a block of their own, so the system's
+// part stays as it is.
+TEST(UsageText, OwnFlagsInABlockOfTheirOwn) {
+  const std::string usage = UsageText();
+  const std::string tail =
+      "  -zone-at int\n    \ttake a portal on this tick: the area id goes unreadable for two "
+      "ticks and then becomes a new zone, which is what a load screen actually looks like "
+      "(0 = stay put)\n"
+      "\n"
+      "larkbench's own flags:\n"
+      "  -expect string\n    \tcompare standard output with this file after the run; on a "
+      "difference print a unified diff to the error stream and exit 6\n"
+      "  -expect-update\n    \twith --expect FILE: write this run's standard output to FILE "
+      "instead of comparing\n"
+      "  -json\n    \tprint JSON Lines instead of text: one object per event, each with a "
+      "\"type\", as docs/larkbench.schema.json describes\n"
+      "  -strict\n    \texit 5 when the target or a companion raised an error, timed out, was "
+      "auto-disabled or drew past the op limit; a closing line on the error stream says which "
+      "and how many times\n"
+      "  -virtual-time\n    \trun game time on a virtual clock that moves exactly one 50ms tick "
+      "per pass and never sleeps: now(), the cooldowns, the log limiter and the override engine "
+      "follow it, hook deadlines still measure real time, and measured durations print as ?ms, "
+      "so the output is the same on every run and machine; --realtime cannot be combined with "
+      "it\n";
+  ASSERT_GE(usage.size(), tail.size());
+  EXPECT_EQ(usage.substr(usage.size() - tail.size()), tail);
+}
+
+TEST(ParseFlags, OwnFlagsParseLikeTheSystemsFlags) {
+  Flags f;
+  ParseResult r = ParseFlags({"--virtual-time", "-expect", "golden.txt", "--expect-update=true",
+                              "-json", "--strict", "x"},
+                             f);
+  EXPECT_EQ(r.outcome, Outcome::parsed);
+  EXPECT_TRUE(f.virtualTime);
+  EXPECT_EQ(f.expect, "golden.txt");
+  EXPECT_TRUE(f.expectUpdate);
+  EXPECT_TRUE(f.json);
+  EXPECT_TRUE(f.strict);
+  EXPECT_EQ(r.rest, Args{"x"});
+  Flags d;
+  EXPECT_FALSE(d.virtualTime || d.expectUpdate || d.json || d.strict);
+  EXPECT_EQ(d.expect, "");
 }
 
 TEST(SplitPath, FindsTheTarget) {

@@ -39,10 +39,26 @@ void Output::Err(std::string_view text) {
 
 void Output::Flush() {
   if (buf.empty()) return;
+  if (copy) keep();
   if (writeError.empty()) {
     if (int e = writeAll(1, buf)) writeError = std::strerror(e);
   }
   buf.clear();
+}
+
+void Output::CopyTo(std::string* to, std::size_t limit) {
+  Flush();
+  copy = to;
+  copyLimit = limit;
+}
+
+void Output::keep() {
+  if (copyCut) return;
+  if (copy->size() + buf.size() > copyLimit) {
+    copyCut = true;
+    return;
+  }
+  copy->append(buf);
 }
 
 }  // namespace larkbench

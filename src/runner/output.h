@@ -27,9 +27,19 @@ class Output {
   // A write to standard output failed: why, as the system says it; empty while none has.
   const std::string& WriteError() const { return writeError; }
 
+  // From now on everything written to standard output is also kept in *copy (for --expect), up
+  // to limit bytes in all; what would pass the limit is not kept, and CopyCut says so.
+  void CopyTo(std::string* copy, std::size_t limit);
+  bool CopyCut() const { return copyCut; }
+
  private:
+  void keep();
+
   std::string buf;
   std::string writeError;
+  std::string* copy = nullptr;
+  std::size_t copyLimit = 0;
+  bool copyCut = false;
 };
 
 }  // namespace larkbench

@@ -6,7 +6,11 @@ namespace larkbench {
 
 using base::Sprintf;
 
-void printSink::line(const std::string& text) {
+void printSink::line(const std::string& text, const sinkEvent& ev) {
+  if (report) {
+    report(ev);
+    return;
+  }
   out.Out(text);
   out.Out("\n");
 }
@@ -22,51 +26,55 @@ const std::string* printSink::holder(const std::map<std::string, std::set<std::s
 base::MaybeError printSink::Tap(const std::string& key) {
   if (const std::string* owner = holder(holds, key)) {
     line(Sprintf("  KEY PRESS  %q REFUSED (held by %s, as the real keyboard would refuse)", key,
-                 *owner));
+                 *owner),
+         {.op = "press", .key = key, .owner = *owner, .refused = true});
     return base::MakeError("key %q is currently held by %s; it cannot be tapped until that hold ends",
                            key, *owner);
   }
   taps.push_back(key);
-  line(Sprintf("  KEY PRESS  %q", key));
+  line(Sprintf("  KEY PRESS  %q", key), {.op = "press", .key = key});
   return std::nullopt;
 }
 
 base::MaybeError printSink::Hold(const std::string& owner, const std::string& key) {
   holds[owner].insert(key);
   ++overrideHolds;
-  line(Sprintf("  KEY HOLD   %q (by %s)", key, owner));
+  line(Sprintf("  KEY HOLD   %q (by %s)", key, owner), {.op = "hold", .key = key, .owner = owner});
   return std::nullopt;
 }
 
 base::MaybeError printSink::HoldButton(const std::string& owner, const std::string& button) {
   btnHolds[owner].insert(button);
   ++overrideHolds;
-  line(Sprintf("  MOUSE HOLD  %s (by %s)", button, owner));
+  line(Sprintf("  MOUSE HOLD  %s (by %s)", button, owner),
+       {.op = "hold_button", .key = button, .owner = owner});
   return std::nullopt;
 }
 
 base::MaybeError printSink::MoveTo(int x, int y) {
   ++mouseOps;
-  line(Sprintf("  MOUSE MOVE  %d,%d", x, y));
+  line(Sprintf("  MOUSE MOVE  %d,%d", x, y), {.op = "move", .x = x, .y = y});
   return std::nullopt;
 }
 
 base::MaybeError printSink::Click(int x, int y, const std::string& button) {
   if (const std::string* owner = holder(btnHolds, button)) {
     line(Sprintf("  MOUSE CLICK %s REFUSED (held by %s, as the real pointer would refuse)", button,
-                 *owner));
+                 *owner),
+         {.op = "click", .key = button, .owner = *owner, .x = x, .y = y, .refused = true});
     return base::MakeError(
         "the %s button is currently held by %s; it cannot be clicked until that hold ends", button,
         *owner);
   }
   ++mouseOps;
-  line(Sprintf("  MOUSE CLICK %s at %d,%d", button, x, y));
+  line(Sprintf("  MOUSE CLICK %s at %d,%d", button, x, y),
+       {.op = "click", .key = button, .x = x, .y = y});
   return std::nullopt;
 }
 
 base::MaybeError printSink::CounterRelease(const std::string& key) {
   ++counterReleases;
-  line(Sprintf("  COUNTER-RELEASE %q", key));
+  line(Sprintf("  COUNTER-RELEASE %q", key), {.op = "counter_release", .key = key});
   return std::nullopt;
 }
 
@@ -87,7 +95,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> printSink::Release
   std::vector<std::string> keys = takeOwner(holds, owner);
   std::vector<std::string> buttons = takeOwner(btnHolds, owner);
   if (!keys.empty() || !buttons.empty()) {
-    line(Sprintf("  RELEASE ALL of %s: keys %v buttons %v", owner, keys, buttons));
+    line(Sprintf("  RELEASE ALL of %s: keys %v buttons %v", owner, keys, buttons),
+         {.op = "release_owner", .owner = owner, .keys = keys, .buttons = buttons});
   }
   return {keys, buttons};
 }
@@ -96,7 +105,7 @@ void printSink::ReleaseAll() {
   bool any = false;
   for (const auto& [owner, held] : holds) any = any || !held.empty();
   for (const auto& [owner, held] : btnHolds) any = any || !held.empty();
-  if (any) line("  RELEASE EVERYTHING");
+  if (any) line("  RELEASE EVERYTHING", {.op = "release_all"});
   holds.clear();
   btnHolds.clear();
 }

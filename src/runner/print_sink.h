@@ -8,6 +8,7 @@
 #include "runner/namespaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,10 +20,24 @@
 
 namespace larkbench {
 
+// One thing the sink did, as --json reports it.
+struct sinkEvent {
+  // "press", "hold", "hold_button", "move", "click", "counter_release", "release_owner" or
+  // "release_all".
+  const char* op = "";
+  std::string key{};    // press, hold, counter_release: the key; hold_button, click: the button
+  std::string owner{};  // hold, hold_button, release_owner: the owner; a refusal: the holder
+  int x = 0, y = 0;     // move, click
+  bool refused = false;  // press, click: refused because an owner holds it
+  std::vector<std::string> keys{}, buttons{};  // release_owner: what was released
+};
 
 class printSink : public plugin::InputSink {
  public:
   printSink(Output& out, plugin::SyntheticLedger& ledger) : out(out), ledger(&ledger) {}
+
+  // When set, each thing the sink does goes here instead of being printed.
+  std::function<void(const sinkEvent&)> report;
 
   base::MaybeError Tap(const std::string& key) override;
   base::MaybeError Hold(const std::string& owner, const std::string& key) override;
@@ -51,7 +66,8 @@ class printSink : public plugin::InputSink {
   // The owner holding name in sets, or nullptr.
   static const std::string* holder(const std::map<std::string, std::set<std::string>>& sets,
                                    const std::string& name);
-  void line(const std::string& text);
+  // Prints text as one line, or hands ev to report.
+  void line(const std::string& text, const sinkEvent& ev);
 
   Output& out;
   plugin::SyntheticLedger* ledger;

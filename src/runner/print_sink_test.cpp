@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "base/format.h"
+
 namespace larkbench {
 namespace {
 
@@ -143,6 +145,36 @@ TEST(FakeKeys, ReportsTheScriptedKeyboardExactly) {
   EXPECT_TRUE(keys.TakePressed("f9"));
   EXPECT_FALSE(keys.TakePressed("f9"));
   EXPECT_TRUE(keys.Down("w"));
+}
+
+// With a report set, the sink prints nothing and reports what it did, refusals and counts
+// unchanged.
+TEST_F(PrintSink, ReportsInsteadOfPrinting) {
+  std::vector<std::string> reported;
+  sink.report = [&](const sinkEvent& ev) {
+    reported.push_back(base::Sprintf("%s key=%s owner=%s at=%d,%d refused=%v keys=%v buttons=%v",
+                                     ev.op, ev.key, ev.owner, ev.x, ev.y, ev.refused, ev.keys,
+                                     ev.buttons));
+  };
+  EXPECT_EQ(printed([&] {
+              sink.Hold("__override", "w");
+              EXPECT_TRUE(sink.Tap("w"));
+              sink.Tap("1");
+              sink.Click(3, 4, "right");
+              sink.ReleaseOwner("__override");
+              sink.ReleaseAll();
+            }),
+            "");
+  EXPECT_THAT(reported,
+              ElementsAre("hold key=w owner=__override at=0,0 refused=false keys=[] buttons=[]",
+                          "press key=w owner=__override at=0,0 refused=true keys=[] buttons=[]",
+                          "press key=1 owner= at=0,0 refused=false keys=[] buttons=[]",
+                          "click key=right owner= at=3,4 refused=false keys=[] buttons=[]",
+                          "release_owner key= owner=__override at=0,0 refused=false keys=[w] "
+                          "buttons=[]"));
+  EXPECT_THAT(sink.taps, ElementsAre("1"));
+  EXPECT_EQ(sink.mouseOps, 1);
+  EXPECT_EQ(sink.overrideHolds, 1);
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include "events/historian.h"
 #include "plugin/host.h"
 #include "runner/describe.h"
+#include "runner/expect.h"
 #include "runner/fake_state.h"
 #include "runner/feed.h"
 #include "runner/fixtures.h"
 #include "runner/flags.h"
+#include "runner/json_lines.h"
 #include "runner/png.h"
 #include "runner/print_sink.h"
+#include "runner/strict.h"
 #include "runner/views.h"
 #include "runner/watch.h"
 #include "terrainfix/terrainfix.h"
@@ -30,6 +33,8 @@ namespace {
 
 inline constexpr double entityRadius = 3000;
 inline constexpr auto realTick = std::chrono::milliseconds(50);
+// What a measured duration prints as under --virtual-time.
+inline constexpr const char* measuredPlaceholder = "?ms";
 
 std::string joined(const std::vector<std::string>& items, const char* sep) {
   std::string out;
@@ -41,7 +46,7 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
 plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& game,
                             printSink& sink, fakeKeys& keys, events::Historian& historian,
                             const std::shared_ptr<const skylark::game::Terrain>& grid,
-                            Output& out) {
+                            Output& out, jsonLines* json) {
   const bool live = !f.notOk;
   plugin::Options o;
   o.Dir = dir;
@@ -51,6 +56,13 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
   o.Screen = [] { return std::pair<int, int>(screenW, screenH); };
   o.MapShown = [&f, live] { return f.map && live; };
   o.Focused = [&f] { return f.focused; };
+  if (json) {
+    if (!f.quiet) {
+      o.LogAbout = [json](const std::string& plugin, const std::string& format,
+                          const base::Args& args) { json->Log(plugin, base::Format(format, args)); };
+    }
+    o.Attempt = [json](const plugin::InputAttempt& a) { json->Attempt(a); };
+  }
   if (!f.quiet) {
     o.Log = [&out](const std::string& format, const base::Args& args) {
       out.Out("· ");
@@ -84,10 +96,110 @@ plugin::Options makeOptions(const Flags& f, const std::string& dir, fakeState& g
   return o;
 }
 
+// The target's name, its companions' and its settings, before the first tick.
+void printHeader(Output& out, const std::string& targetFile, const PluginPtr& targetPlugin,
+                 const std::vector<PluginPtr>& companions,
+                 const std::vector<plugin::Setting>& settings) {
+  out.Out(Sprintf("\n%s — %s\n", targetFile, targetPlugin->Name()));
+  for (const PluginPtr& c : companions) out.Out(Sprintf("with %s — %s\n", c->File, c->Name()));
+  if (!settings.empty()) {
+    out.Out("settings (id, type, current value):\n");
+    for (const plugin::Setting& s : settings) {
+      out.Out(Sprintf("  %-14s %-8s %s\n", s.ID, s.Type, targetPlugin->SettingValue(s.ID).String()));
+    }
+  }
+  out.Out("\n");
+}
+
+// The same as objects: the target with its settings, then each companion.
+void reportHeader(jsonLines& json, const std::string& targetFile, const PluginPtr& targetPlugin,
+                  const std::vector<PluginPtr>& companions,
+                  const std::vector<plugin::Setting>& settings) {
+  std::vector<settingRow> rows;
+  for (const plugin::Setting& s : settings) {
+    rows.push_back({s.ID, s.Type, targetPlugin->SettingValue(s.ID).String()});
+  }
+  json.Plugin("target", targetFile, targetPlugin->Name(), rows);
+  for (const PluginPtr& c : companions) json.Plugin("companion", c->File, c->Name(), {});
+}
+
+// One tick as an object: the target's time (none under virtual time), ops and error, and each
+// companion's count and error.
+void reportTick(jsonLines& json, int tick, bool virtualTime, const PluginPtr& targetPlugin,
+                const std::vector<draw::DrawOp>& ops, const std::vector<PluginPtr>& companions) {
+  std::optional<double> ms;
+  if (!virtualTime) {
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(targetPlugin->LastTick());
+    ms = static_cast<double>(micros.count()) / 1000;
+  }
+  std::vector<companionTick> rows;
+  for (const PluginPtr& c : companions) rows.push_back({c->File, c->Ops().size(), c->Err()});
+  json.Tick(tick, ms, ops, targetPlugin->Err(), rows);
+}
+
+// The closing summary: keys, mouse, override and event totals.
+void printSummary(Output& out, const Flags& f, const printSink& sink,
+                  const events::EventsSnapshot& snap) {
+  if (!sink.taps.empty()) {
+    out.Out(Sprintf("keys pressed: %s\n", joined(sink.taps, ", ")));
+  } else if (f.allowKeys) {
+    out.Out("keys pressed: none\n");
+  } else {
+    out.Out("keys pressed: none (--allow-keys not set, so any attempts were refused)\n");
+  }
+  if (sink.mouseOps > 0) {
+    out.Out(Sprintf("mouse: %d operation(s) — see the MOUSE lines above\n", sink.mouseOps));
+  } else if (f.allowMouse) {
+    out.Out("mouse: never used\n");
+  } else {
+    out.Out("mouse: never used (--allow-mouse not set, so any attempts were refused)\n");
+  }
+  if (sink.overrideHolds > 0 || sink.counterReleases > 0) {
+    out.Out(Sprintf("override: %d hold(s), %d counter-release(s) — see the OVERRIDE lines above\n",
+                    sink.overrideHolds, sink.counterReleases));
+  } else if (f.allowOverride) {
+    out.Out("override: never used\n");
+  } else {
+    out.Out("override: never used (--allow-override not set, so any attempts were refused)\n");
+  }
+  out.Out(Sprintf("events: kills %d, casts %d, damage %d\n", snap.Tally.Kills, snap.Tally.Casts,
+                  snap.Tally.DamageTaken));
+}
+
+// The same as one object, with each running plugin's standing.
+void reportSummary(jsonLines& json, const Flags& f, const printSink& sink,
+                   const events::EventsSnapshot& snap, const std::vector<PluginPtr>& running) {
+  runSummary s;
+  s.keysPressed = sink.taps;
+  s.mouseOps = sink.mouseOps;
+  s.overrideHolds = sink.overrideHolds;
+  s.counterReleases = sink.counterReleases;
+  s.allowKeys = f.allowKeys;
+  s.allowMouse = f.allowMouse;
+  s.allowOverride = f.allowOverride;
+  s.kills = snap.Tally.Kills;
+  s.casts = snap.Tally.Casts;
+  s.damage = snap.Tally.DamageTaken;
+  for (const PluginPtr& p : running) {
+    plugin::Status st = p->Status();
+    s.plugins.push_back({p->File, st.State, st.Err, st.Errors, st.Timeouts, st.Overdraws});
+  }
+  json.Summary(s);
+}
+
+// The run proper, from the scripted game to the closed host: everything but the flags and the
+// --expect check. wall is the real clock: the runner sleeps on it and hook deadlines run on it.
+int runPlugin(const Flags& f, const std::string& target, Output& out, base::Clock& wall);
+int checkExpected(const Flags& f, const std::string& want, const std::string& got, int status,
+                  Output& out);
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, Output& out) {
+  return Run(args, out, base::RealClock());
+}
+
+int Run(const std::vector<std::string>& args, Output& out, base::Clock& wall) {
   SplitArgs split = splitPath(args);
   Flags f;
   ParseResult parsed = ParseFlags(split.rest, f);
@@ -107,19 +219,44 @@ int Run(const std::vector<std::string>& args, Output& out) {
     out.Err(Sprintf("--level %d is above the level cap of 100\n", f.level));
     return exitUsage;
   }
+  if (f.virtualTime && f.realtime) {
+    out.Err("--realtime cannot be combined with --virtual-time: virtual time never sleeps, it "
+            "moves one tick per pass\n");
+    return exitUsage;
+  }
+  if (f.expectUpdate && f.expect.empty()) {
+    out.Err("--expect-update needs --expect FILE, the file to write\n");
+    return exitUsage;
+  }
   if (std::optional<std::string> bad = pngFlagsError(f)) {
     out.Err(*bad);
     return exitUsage;
   }
-  // --expect and --strict judge one run; they are handed in here once larkbench has them.
-  if (std::optional<std::string> bad = watchConflict(f.watch, false, false)) {
+  if (std::optional<std::string> bad = watchConflict(f.watch, !f.expect.empty(), f.strict)) {
     out.Err(*bad);
     return exitUsage;
   }
-  const std::string target = *split.target;
+  if (f.watch) return Watch(args, base::FolderOf(*split.target), out);
+  std::string want, got;
+  if (!f.expect.empty()) {
+    if (!f.expectUpdate) {
+      if (base::MaybeError err = ReadExpected(f.expect, want)) {
+        out.Err(Sprintf("--expect: %v (run once with --expect-update to write it)\n", *err));
+        return exitUsage;
+      }
+    }
+    out.CopyTo(&got, maxExpectBytes);
+  }
+  const int status = runPlugin(f, *split.target, out, wall);
+  if (f.expect.empty() || (status != exitRun && status != exitStrict)) return status;
+  return checkExpected(f, want, got, status, out);
+}
+
+namespace {
+
+int runPlugin(const Flags& f, const std::string& target, Output& out, base::Clock& wall) {
   const std::string dir = base::FolderOf(target);
   const std::string targetFile = base::LastElement(target);
-  if (f.watch) return Watch(args, dir, out);
 
   const render::Entry* renderer = nullptr;
   render::Scene picture;
@@ -135,6 +272,17 @@ int Run(const std::vector<std::string>& args, Output& out) {
 
   fakeState game(f);
 
+  std::unique_ptr<jsonLines> json;
+  if (f.json) json = std::make_unique<jsonLines>(out);
+  // A line of the runner's own: "· " and the text, or a notice object.
+  auto notice = [&](const std::string& text) {
+    if (json) {
+      json->Notice(text);
+    } else {
+      out.Out("· " + text + "\n");
+    }
+  };
+
   std::shared_ptr<const skylark::game::Terrain> grid;
   if (!f.terrain.empty()) {
     skylark::terrainfix::Loaded t = skylark::terrainfix::loadTerrainFixture(f.terrain);
@@ -144,30 +292,36 @@ int Run(const std::vector<std::string>& args, Output& out) {
     }
     grid = t.grid;
     if (!f.quiet) {
-      out.Out(Sprintf("· terrain: %s %dx%d, %d walkable cells\n", t.name, grid ? grid->Width : 0,
-                      grid ? grid->Height : 0, skylark::game::WalkableCells(grid.get())));
+      notice(Sprintf("terrain: %s %dx%d, %d walkable cells", t.name, grid ? grid->Width : 0,
+                     grid ? grid->Height : 0, skylark::game::WalkableCells(grid.get())));
     }
   }
 
-  base::Clock& clock = base::RealClock();
+  // Game time: the real clock, or under --virtual-time one that moves only by a tick per pass.
+  base::FakeClock virtualClock;
+  base::Clock& clock = f.virtualTime ? static_cast<base::Clock&>(virtualClock) : wall;
   plugin::SyntheticLedger ledger(clock);
   printSink sink(out, ledger);
+  if (json) sink.report = [&json](const sinkEvent& ev) { json->Input(ev); };
   fakeKeys keys(splitList(f.heldKeys), splitList(f.pressedKeys), splitList(f.mouseButtons),
                 f.idleMs, f.mouseX, f.mouseY);
   events::Historian historian;
   const base::TimePoint startTime = clock.Now();
 
-  std::unique_ptr<Host> host =
-      Host::New(makeOptions(f, dir, game, sink, keys, historian, grid, out));
+  plugin::Options options = makeOptions(f, dir, game, sink, keys, historian, grid, out, json.get());
+  options.GameClock = &clock;
+  options.DeadlineClock = &wall;
+  if (f.virtualTime) options.MeasuredPlaceholder = measuredPlaceholder;
+  std::unique_ptr<Host> host = Host::New(std::move(options));
   host->Load();
 
   if (f.entities && !f.quiet) {
     if (f.notOk) {
-      out.Out("· landmarks and routes: UNKNOWN (--not-ok), as they are while the game is unreadable\n");
+      notice("landmarks and routes: UNKNOWN (--not-ok), as they are while the game is unreadable");
     } else {
       std::size_t n = game.Landmarks().first.size();
-      out.Out(Sprintf("· landmarks: %d fixture rows + 2 map-layout rows (approximate)\n", n - 2));
-      out.Out("· routes: 2 stub routes\n");
+      notice(Sprintf("landmarks: %d fixture rows + 2 map-layout rows (approximate)", n - 2));
+      notice("routes: 2 stub routes");
     }
   }
 
@@ -229,45 +383,62 @@ int Run(const std::vector<std::string>& args, Output& out) {
     host->SetAllowOverride(true);
     for (const PluginPtr& p : running) host->SetPluginAllowOverride(*p, true);
     if (!f.allowKeys) {
-      out.Out("· --allow-override without --allow-keys: a session that holds or suppresses keys "
-              "will be refused (steer-only sessions still run). Add --allow-keys to exercise the "
-              "hold scheme.\n");
+      notice("--allow-override without --allow-keys: a session that holds or suppresses keys "
+             "will be refused (steer-only sessions still run). Add --allow-keys to exercise the "
+             "hold scheme.");
     }
     if (!f.allowMouse) {
-      out.Out("· --allow-override without --allow-mouse: a steer_x/steer_y session will be "
-              "refused. Add --allow-mouse to exercise the steer scheme.\n");
+      notice("--allow-override without --allow-mouse: a steer_x/steer_y session will be "
+             "refused. Add --allow-mouse to exercise the steer scheme.");
     }
-    if (!realtime) {
+    if (f.virtualTime) {
+      if (!f.quiet) {
+        notice("--allow-override under --virtual-time: override timing follows the virtual "
+               "clock, so ticks do not sleep");
+      }
+    } else if (!realtime) {
       realtime = true;
       if (!f.quiet) {
-        out.Out("· --allow-override forces --realtime: override timing is wall-clock, so ticks "
-                "sleep their real 50ms\n");
+        notice("--allow-override forces --realtime: override timing is wall-clock, so ticks "
+               "sleep their real 50ms");
       }
     }
   }
 
-  out.Out(Sprintf("\n%s — %s\n", targetFile, targetPlugin->Name()));
-  for (const PluginPtr& c : companions) out.Out(Sprintf("with %s — %s\n", c->File, c->Name()));
   std::vector<plugin::Setting> settings = targetPlugin->Settings();
-  if (!settings.empty()) {
-    out.Out("settings (id, type, current value):\n");
-    for (const plugin::Setting& s : settings) {
-      out.Out(Sprintf("  %-14s %-8s %s\n", s.ID, s.Type, targetPlugin->SettingValue(s.ID).String()));
-    }
+  if (json) {
+    reportHeader(*json, targetFile, targetPlugin, companions, settings);
+  } else {
+    printHeader(out, targetFile, targetPlugin, companions, settings);
   }
-  out.Out("\n");
 
   for (int i = 1; i <= f.ticks; ++i) {
-    if (realtime && i > 1) clock.Sleep(realTick);
+    if (realtime && i > 1) wall.Sleep(realTick);
     game.tick = i;
     double at = std::chrono::duration<double>(clock.Now() - startTime).count();
     std::vector<events::Event> evs = feedHistorian(historian, game, at);
     host->Step();
+    // A pass takes one tick of game time, so the override frame after it sees the tick's end.
+    if (f.virtualTime) virtualClock.Advance(realTick);
     host->OverrideFrame();
     std::vector<draw::DrawOp> ops = targetPlugin->Ops();
+    if (renderer && i == pngTick(f)) {
+      for (const PluginPtr& c : companions) {
+        std::vector<draw::DrawOp> theirs = c->Ops();
+        picture.Ops.insert(picture.Ops.end(), theirs.begin(), theirs.end());
+      }
+      picture.Ops.insert(picture.Ops.end(), ops.begin(), ops.end());
+    }
+    if (json) {
+      reportTick(*json, i, f.virtualTime, targetPlugin, ops, companions);
+      json->Events(i, evs);
+      continue;
+    }
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(targetPlugin->LastTick());
-    out.Out(Sprintf("tick %d (%.2fms, %d draw call(s))\n", i,
-                    static_cast<double>(micros.count()) / 1000, ops.size()));
+    out.Out(Sprintf("tick %d (%s, %d draw call(s))\n", i,
+                    f.virtualTime ? std::string(measuredPlaceholder)
+                                  : Sprintf("%.2fms", static_cast<double>(micros.count()) / 1000),
+                    ops.size()));
     for (const draw::DrawOp& op : ops) {
       out.Out("  ");
       out.Out(describe(op));
@@ -277,13 +448,6 @@ int Run(const std::vector<std::string>& args, Output& out) {
     if (!err.empty()) out.Out(Sprintf("  ERROR: %s\n", err));
     if (ops.empty() && err.empty()) out.Out("  (drew nothing)\n");
     if (!evs.empty()) out.Out("  events: " + describeEvents(evs) + "\n");
-    if (renderer && i == pngTick(f)) {
-      for (const PluginPtr& c : companions) {
-        std::vector<draw::DrawOp> theirs = c->Ops();
-        picture.Ops.insert(picture.Ops.end(), theirs.begin(), theirs.end());
-      }
-      picture.Ops.insert(picture.Ops.end(), ops.begin(), ops.end());
-    }
     for (const PluginPtr& c : companions) {
       std::string line = Sprintf("  (with %s: %d draw call(s)", c->File, c->Ops().size());
       std::string cerr = c->Err();
@@ -293,41 +457,55 @@ int Run(const std::vector<std::string>& args, Output& out) {
     out.Out("\n");
   }
 
-  if (!sink.taps.empty()) {
-    out.Out(Sprintf("keys pressed: %s\n", joined(sink.taps, ", ")));
-  } else if (f.allowKeys) {
-    out.Out("keys pressed: none\n");
-  } else {
-    out.Out("keys pressed: none (--allow-keys not set, so any attempts were refused)\n");
-  }
-  if (sink.mouseOps > 0) {
-    out.Out(Sprintf("mouse: %d operation(s) — see the MOUSE lines above\n", sink.mouseOps));
-  } else if (f.allowMouse) {
-    out.Out("mouse: never used\n");
-  } else {
-    out.Out("mouse: never used (--allow-mouse not set, so any attempts were refused)\n");
-  }
-  if (sink.overrideHolds > 0 || sink.counterReleases > 0) {
-    out.Out(Sprintf("override: %d hold(s), %d counter-release(s) — see the OVERRIDE lines above\n",
-                    sink.overrideHolds, sink.counterReleases));
-  } else if (f.allowOverride) {
-    out.Out("override: never used\n");
-  } else {
-    out.Out("override: never used (--allow-override not set, so any attempts were refused)\n");
-  }
   events::EventsSnapshot snap = historian.Snapshot();
-  out.Out(Sprintf("events: kills %d, casts %d, damage %d\n", snap.Tally.Kills, snap.Tally.Casts,
-                  snap.Tally.DamageTaken));
+  if (json) {
+    reportSummary(*json, f, sink, snap, running);
+  } else {
+    printSummary(out, f, sink, snap);
+  }
   if (renderer) {
     if (base::MaybeError err = writePNG(*renderer, picture, f.png)) {
       out.Err(Sprintf("--png: %v\n", *err));
       host->Close();
       return exitOutputLost;
     }
-    if (!f.quiet) out.Out(Sprintf("· png: tick %d drawn to %s\n", pngTick(f), f.png));
+    if (!f.quiet) notice(Sprintf("png: tick %d drawn to %s", pngTick(f), f.png));
   }
   host->Close();
+  if (f.strict) {
+    if (std::string line = StrictLine(running); !line.empty()) {
+      out.Err(line);
+      return exitStrict;
+    }
+  }
   return exitRun;
 }
+
+// What --expect does once the run is over: write the output under --expect-update, otherwise
+// compare it with what was expected. status is the run's own.
+int checkExpected(const Flags& f, const std::string& want, const std::string& got, int status,
+                  Output& out) {
+  out.Flush();
+  if (out.CopyCut()) {
+    out.Err(Sprintf("\n--expect: standard output passed %d bytes, more than --expect keeps, so "
+                    "it cannot be compared with %s\n",
+                    maxExpectBytes, f.expect));
+    return exitExpect;
+  }
+  if (f.expectUpdate) {
+    if (base::MaybeError err = WriteExpected(f.expect, got)) {
+      out.Err(Sprintf("\n--expect-update: %v\n", *err));
+      return exitExpect;
+    }
+    return status;
+  }
+  if (got == want) return status;
+  out.Err(Sprintf("\n--expect: standard output differs from %s (- expected, + this run):\n",
+                  f.expect));
+  out.Err(UnifiedDiff(want, got, f.expect, "standard output"));
+  return exitExpect;
+}
+
+}  // namespace
 
 }  // namespace larkbench

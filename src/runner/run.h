@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "runner/output.h"
 
 namespace larkbench {
@@ -18,8 +19,13 @@ inline constexpr int exitLoadFailure = 1;    // the target or a companion did no
 inline constexpr int exitUsage = 2;          // a usage error, a bad --terrain, --with names not loaded
 inline constexpr int exitOutputLost = 3;     // standard output could not be written
 inline constexpr int exitInternalFault = 4;  // a fault of larkbench itself
+inline constexpr int exitStrict = 5;         // --strict: a running plugin did not run cleanly
+inline constexpr int exitExpect = 6;         // --expect: the output differs (wins over 5)
 
 // args are the command-line arguments after the program name.
 int Run(const std::vector<std::string>& args, Output& out);
+// The same, sleeping (--realtime) and measuring hook deadlines on wall: a test hands in a clock
+// that counts the sleeps instead of sleeping.
+int Run(const std::vector<std::string>& args, Output& out, base::Clock& wall);
 
 }  // namespace larkbench

@@ -102,7 +102,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 void paintText(cairo_t* cr, const Shape& s) {
   if (s.text.empty()) return;
-  const std::vector<std::string> ls = lines(base::ValidUTF8(s.text));
+  const std::vector<std::string> ls = lines(base::ReplaceNonText(s.text));
   cairo_set_font_size(cr, s.size);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);

@@ -1,0 +1,1 @@
+function on_tick() draw.text(10, 20, "target") end

@@ -1,0 +1,1 @@
+function on_tick() while true do end end
