@@ -448,6 +448,10 @@ TEST(UsageText, OwnFlagsInABlockOfTheirOwn) {
       "instead of comparing\n"
       "  -json\n    \tprint JSON Lines instead of text: one object per event, each with a "
       "\"type\", as docs/larkbench.schema.json describes\n"
+      "  -png string\n    \tdraw what the target and its --with companions showed on one "
+      "tick (the last, or --png-tick) as a 2560x1600 PNG picture of the screen, written to "
+      "this file\n"
+      "  -png-tick int\n    \tthe tick --png draws (0 = the last)\n"
       "  -strict\n    \texit 5 when the target or a companion raised an error, timed out, was "
       "auto-disabled or drew past the op limit; a closing line on the error stream says which "
       "and how many times\n"
@@ -455,7 +459,10 @@ TEST(UsageText, OwnFlagsInABlockOfTheirOwn) {
       "per pass and never sleeps: now(), the cooldowns, the log limiter and the override engine "
       "follow it, hook deadlines still measure real time, and measured durations print as ?ms, "
       "so the output is the same on every run and machine; --realtime cannot be combined with "
-      "it\n";
+      "it\n"
+      "  -watch\n    \trerun the whole run each time a .lua file in the plugin's folder "
+      "changes, is added or is removed: the screen is cleared and the new run printed (and "
+      "--png rewritten); Ctrl-C ends the watch\n";
   ASSERT_GE(usage.size(), tail.size());
   EXPECT_EQ(usage.substr(usage.size() - tail.size()), tail);
 }
