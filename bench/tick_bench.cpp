@@ -69,4 +69,4 @@ BENCHMARK(BM_Describe);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

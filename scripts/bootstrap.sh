@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libluajit-5.1-dev libre2-dev zlib1g-dev nlohmann-json3-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  time
+  time luajit
 )
 
 missing=()
