@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "base/clock.h"
 #include "plugin/host.h"
 #include "sandbox/sandbox.h"
 
@@ -124,6 +125,40 @@ work fourNumberCalls() {
   };
 }
 
+// A loop of Lua function calls, the depth hook's whole load: in a bare state, and in a plugin
+// state under a deadline (the count hook and the call hook armed, as for a hook call).
+const char* const callLoop =
+    "local function f(x) return x + 1 end local s = 0 for i = 1, 1000 do s = f(s) end";
+constexpr int callsPerLoop = 1000;
+
+work bareCalls() {
+  auto s = std::make_shared<bareState>();
+  int f = s->keep(callLoop);
+  return [s, f](std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) s->call(f);
+  };
+}
+
+work sandboxedCalls() {
+  struct state {
+    state() : L(skylark::sandbox::newLState(skylark::base::RealClock())) {
+      std::string chunk = std::string("return function() ") + callLoop + " end";
+      if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) std::abort();
+      ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    ~state() { skylark::sandbox::closeLState(L); }
+    lua_State* L;
+    int ref;
+  };
+  auto s = std::make_shared<state>();
+  return [s](std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      lua_rawgeti(s->L, LUA_REGISTRYINDEX, s->ref);
+      skylark::sandbox::protectedCall(s->L, 0, std::chrono::seconds(10));
+    }
+  };
+}
+
 work steps(const std::string& body) {
   auto h = std::make_shared<oneHost>(body);
   return [h](std::int64_t n) {
@@ -195,6 +230,8 @@ std::vector<measure> measures() {
       {"draw.line(x1, y1, x2, y2), per call", "four-number C call", 2.0, callsPerTick,
        fourNumberCalls(), steps(lineLoop)},
       {"(the armed call itself)", "bare call", 0, 1, bareCall(), armedCall()},
+      {"(a Lua call under the sandbox's hooks)", "Lua call, no hook", 0, callsPerLoop,
+       bareCalls(), sandboxedCalls()},
   };
 }
 
