@@ -64,7 +64,7 @@ if [ "${2:-}" = --scale ]; then
     with=""
     for ((i = 1; i <= n; i++)); do with="$with${with:+,}c$i.lua"; done
     samples=()
-    for r in 1 2 3 4 5; do samples+=("$(cpu_of "$bin" --ticks $ticks --with "$with" "$tmp/folder/t.lua")"); done
+    for r in 1 2 3 4 5; do samples+=("$(cpu_of "$bin" --ticks $ticks "--with=$with" "$tmp/folder/t.lua")"); done
     med=$(printf '%s\n' "${samples[@]}" | stats | cut -d' ' -f1)
     us=$(awk -v s="$med" -v t=$ticks 'BEGIN { printf "%.2f", s / t * 1e6 }')
     [ -z "$base" ] && base=$us

@@ -155,8 +155,10 @@ std::pair<std::uint32_t, base::MaybeError> ParseColour(std::string_view text) {
   if (!trimASCII(text, trimmed)) trimmed = trimSpace(text);
   if (trimmed.empty()) return {white, std::nullopt};
   std::uint32_t named = 0;
-  const bool found = trimmed.size() <= longestName && isASCII(trimmed)
-                         ? lookUpASCIIName(trimmed, named)
+  // An ASCII start one byte longer than the longest name rules every name out; a shorter
+  // ASCII text is matched as ASCII.
+  const bool found = isASCII(trimmed.substr(0, longestName + 1))
+                         ? trimmed.size() <= longestName && lookUpASCIIName(trimmed, named)
                          : lookUpName(trimmed, named);
   if (found) return {named, std::nullopt};
 
