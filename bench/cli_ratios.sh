@@ -57,7 +57,7 @@ if [ "${2:-}" = --scale ]; then
   mkdir -p "$tmp/folder"
   cp "$plugin" "$tmp/folder/t.lua"
   for i in 1 2 3 4 5 6 7 8; do cp "$plugin" "$tmp/folder/c$i.lua"; done
-  ticks=20000
+  ticks=50000
   printf '%-12s %14s %16s\n' companions "µs a tick" "µs a companion"
   base=""
   for n in 0 1 2 4 8; do
