@@ -15,16 +15,11 @@ std::shared_ptr<const game::Snapshot> snapshots::current() const {
 
 namespace {
 
-// s made empty as a new Snapshot is, except that the storage of the belt and the routes note,
-// which are copied in on every refresh, is kept.
+// s made empty as a new Snapshot is. Copying an empty snapshot over it clears every field, those
+// added later included, and keeps the storage of its lists and texts.
 void clearForReuse(game::Snapshot& s) {
-  std::vector<game::Flask> flasks = std::move(s.Flasks);
-  std::string note = std::move(s.RoutesNote);
-  flasks.clear();
-  note.clear();
-  s = game::Snapshot{};
-  s.Flasks = std::move(flasks);
-  s.RoutesNote = std::move(note);
+  static const game::Snapshot empty;
+  s = empty;
 }
 
 }  // namespace
