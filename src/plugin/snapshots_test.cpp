@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/host_fixture_test.h"
+
 namespace skylark::plugin {
 namespace {
 
@@ -53,6 +55,26 @@ TEST(Snapshots, ReuseNeverTouchesAHeldSnapshotAndCarriesNothingOver) {
   refresh();  // pass 6 builds into pass 4's
   refresh();  // pass 7 into pass 5's
   EXPECT_EQ(snaps.current().get(), third);
+}
+
+// A flag set only on the pass that sees it happen must not outlive that pass in a reused
+// snapshot: the area change of pass 2 is gone when pass 4 builds into pass 2's snapshot.
+TEST(Snapshots, AReusedSnapshotForgetsTheAreaChange) {
+  base::FakeClock clock;
+  snapshots snaps(clock);
+  testing::scriptedGame game;
+  Options opt;
+  opt.State = &game;
+  std::vector<bool> changed;
+  std::vector<const game::Snapshot*> built;
+  for (std::uint64_t area : {7, 9, 9, 9}) {
+    game.area = area;
+    snaps.refresh(opt, [] {});
+    changed.push_back(snaps.current()->AreaChanged);
+    built.push_back(snaps.current().get());
+  }
+  EXPECT_EQ(changed, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(built[3], built[1]);  // pass 4 was built into pass 2's snapshot
 }
 
 }  // namespace
