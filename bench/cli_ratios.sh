@@ -58,14 +58,19 @@ if [ "${2:-}" = --scale ]; then
   cp "$plugin" "$tmp/folder/t.lua"
   for i in 1 2 3 4 5 6 7 8; do cp "$plugin" "$tmp/folder/c$i.lua"; done
   ticks=50000
+  counts=(0 1 2 4 8)
+  # The counts take turns within each round, so a drift of the machine's speed reaches them all.
+  for r in 1 2 3 4 5 6 7; do
+    for n in "${counts[@]}"; do
+      with=""
+      for ((i = 1; i <= n; i++)); do with="$with${with:+,}c$i.lua"; done
+      cpu_of "$bin" --ticks $ticks "--with=$with" "$tmp/folder/t.lua" >>"$tmp/with$n"
+    done
+  done
   printf '%-12s %14s %16s\n' companions "µs a tick" "µs a companion"
   base=""
-  for n in 0 1 2 4 8; do
-    with=""
-    for ((i = 1; i <= n; i++)); do with="$with${with:+,}c$i.lua"; done
-    samples=()
-    for r in 1 2 3 4 5; do samples+=("$(cpu_of "$bin" --ticks $ticks "--with=$with" "$tmp/folder/t.lua")"); done
-    med=$(printf '%s\n' "${samples[@]}" | stats | cut -d' ' -f1)
+  for n in "${counts[@]}"; do
+    med=$(stats <"$tmp/with$n" | cut -d' ' -f1)
     us=$(awk -v s="$med" -v t=$ticks 'BEGIN { printf "%.2f", s / t * 1e6 }')
     [ -z "$base" ] && base=$us
     per=""
