@@ -176,9 +176,10 @@ void zeroOthers(DrawOp& op, draw::Kind kind, draw::Space space) {
   if constexpr ((Fields & field::Plate) == 0) op.Plate = 0;
 }
 
-// The per-plugin recording buffer. Its storage is kept from tick to tick: `back` only grows,
-// and `used` says how many of its slots hold this tick's ops, so a plugin that draws the same
-// amount every tick allocates nothing once its first ticks have sized the slots.
+// The per-plugin recording buffer. Its storage is kept from tick to tick: `used` says how many
+// of the slots in `back` hold this tick's ops, the others keep their storage for later ops, and
+// publishing trades the slots with the published list's (handOver), so a plugin that draws the
+// same amount every tick allocates nothing once its first ticks have sized the slots.
 struct buffer {
   std::vector<DrawOp> back;  // slot storage; the first `used` slots are this tick's ops
   std::size_t used = 0;

@@ -59,8 +59,8 @@ void polyPts(lua_State* L, int pos, std::vector<double>& out) {
 namespace {
 
 int hudPrint(lua_State* L, Plugin& p) {
-  // Formatting may run the plugin's own string.format, which may draw and so reuse the
-  // scratch op: take the text before the op.
+  // Formatting may run the plugin's own string.format, which may draw and so fill the next
+  // slot: take the text before the slot.
   std::string text = formatArgs(L, draw::maxTextLen);
   namespace f = draw::field;
   constexpr std::uint32_t fields = f::Text | f::Colour | f::Corner | f::Pad;
