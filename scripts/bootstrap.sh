@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libluajit-5.1-dev libre2-dev zlib1g-dev nlohmann-json3-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  time luajit
+  time
+  luajit  # the bare interpreter bench/cli_ratios.sh measures larkbench against
 )
 
 missing=()
