@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/format.h"
+#include "draw/colour.h"
 #include "plugin/host.h"
 #include "runner/describe.h"
 
@@ -58,6 +59,44 @@ void BM_Format(benchmark::State& state) {
 }
 BENCHMARK(BM_Format);
 
+// The pieces a printed op goes through, each through an interface every version has, so the
+// same benchmark measures a change before and after.
+void BM_FixedWhole(benchmark::State& state) {
+  double v = 1280;
+  for (auto _ : state) benchmark::DoNotOptimize(skylark::base::Sprintf("%.0f", v));
+}
+BENCHMARK(BM_FixedWhole);
+
+void BM_FixedFraction(benchmark::State& state) {
+  double v = 1.5;
+  for (auto _ : state) benchmark::DoNotOptimize(skylark::base::Sprintf("%.1f", v));
+}
+BENCHMARK(BM_FixedFraction);
+
+void BM_Hex8(benchmark::State& state) {
+  std::uint32_t c = 0x34C759FF;
+  for (auto _ : state) benchmark::DoNotOptimize(skylark::base::Sprintf("%08X", c));
+}
+BENCHMARK(BM_Hex8);
+
+void BM_ParseColour(benchmark::State& state) {
+  const char* texts[] = {"green", "#4C90D9", "FF950080", " Red "};
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(skylark::draw::ParseColour(texts[i++ % 4]));
+}
+BENCHMARK(BM_ParseColour);
+
+void BM_DescribeLine(benchmark::State& state) {
+  skylark::draw::DrawOp op;
+  op.Kind = skylark::draw::Kind::Line;
+  op.X2 = 100;
+  op.Y2 = 50;
+  op.Colour = 0xFF3B30FF;
+  op.Thick = 2;
+  for (auto _ : state) benchmark::DoNotOptimize(larkbench::describe(op));
+}
+BENCHMARK(BM_DescribeLine);
+
 void BM_Describe(benchmark::State& state) {
   skylark::draw::DrawOp op;
   op.Kind = skylark::draw::Kind::Text;
@@ -69,4 +108,4 @@ BENCHMARK(BM_Describe);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

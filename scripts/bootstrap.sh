@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core
   time python3-jsonschema
+  luajit  # the bare interpreter bench/cli_ratios.sh measures larkbench against
 )
 
 missing=()

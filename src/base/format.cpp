@@ -118,9 +118,45 @@ void appendFloat(std::string& out, double d) {
   }
 }
 
+// The powers of ten a whole number can be scaled by and stay exact below 2^53.
+constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double twoTo52 = 4503599627370496.0;
+constexpr double twoTo53 = 9007199254740992.0;
+
+// The integer path of appendFixed. A whole d below 2^53 is its own digits. Otherwise, when the
+// computed d * 10^prec is a whole number N below 2^52, the exact product lies within a quarter
+// of N (half a unit in the last place of a double below 2^52), so N is the exact product
+// rounded to nearest, which is what the fixed text shows: N's digits with the point put back.
+// false, with nothing written, for any other value (NaN and the infinities included). Negative
+// zero keeps its sign: "-0", "-0.0".
+bool appendScaledWhole(std::string& out, double d, int prec) {
+  if (prec < 0 || prec >= static_cast<int>(std::size(powersOfTen))) return false;
+  const double scaled = d * powersOfTen[prec];
+  const double bound = prec == 0 ? twoTo53 : twoTo52;
+  if (!(std::fabs(scaled) < bound) || scaled != std::trunc(scaled)) return false;
+  auto whole = static_cast<std::uint64_t>(std::fabs(scaled));
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < prec; ++i) {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  if (prec > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (std::signbit(d)) *--p = '-';
+  out.append(p, end);
+  return true;
+}
+
 // Fixed point with prec decimals; false for a non-finite value (printed, but not a number to
 // zero-pad).
 bool appendFixed(std::string& out, double d, int prec) {
+  if (appendScaledWhole(out, d, prec)) return true;
   if (appendNonFinite(out, d)) return false;
   char buf[400];  // 309 integer digits of the largest double, sign, point, some decimals
   auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, prec);
@@ -151,7 +187,7 @@ void appendList(std::string& out, const std::vector<std::string>& list, bool quo
 
 // The %v form.
 void appendValue(std::string& out, const Arg::Value& v) {
-  if (auto* s = std::get_if<std::string>(&v)) {
+  if (auto* s = std::get_if<std::string_view>(&v)) {
     out += *s;
   } else if (auto* i = std::get_if<std::int64_t>(&v)) {
     appendInt(out, *i, 10, false);
@@ -161,10 +197,10 @@ void appendValue(std::string& out, const Arg::Value& v) {
     appendFloat(out, *d);
   } else if (auto* b = std::get_if<bool>(&v)) {
     out += *b ? "true" : "false";
-  } else if (auto* l = std::get_if<std::vector<std::string>>(&v)) {
-    appendList(out, *l, false);
-  } else if (auto* e = std::get_if<Error>(&v)) {
-    out += e->msg;
+  } else if (auto* l = std::get_if<const std::vector<std::string>*>(&v)) {
+    appendList(out, **l, false);
+  } else if (auto* e = std::get_if<const Error*>(&v)) {
+    out += (*e)->msg;
   } else if (auto* t = std::get_if<Duration>(&v)) {
     out += FormatDuration(*t);
   }
@@ -178,20 +214,20 @@ shown appendVerb(std::string& out, char verb, int prec, const Arg::Value& v,
       appendValue(out, v);
       return shown::text;
     case 's':
-      if (std::holds_alternative<std::string>(v) || std::holds_alternative<Error>(v) ||
-          std::holds_alternative<std::vector<std::string>>(v) ||
+      if (std::holds_alternative<std::string_view>(v) || std::holds_alternative<const Error*>(v) ||
+          std::holds_alternative<const std::vector<std::string>*>(v) ||
           std::holds_alternative<Duration>(v)) {
         appendValue(out, v);
         return shown::text;
       }
       return shown::bad;
     case 'q':
-      if (auto* s = std::get_if<std::string>(&v)) {
+      if (auto* s = std::get_if<std::string_view>(&v)) {
         AppendQuoted(out, *s);
-      } else if (auto* e = std::get_if<Error>(&v)) {
-        AppendQuoted(out, e->msg);
-      } else if (auto* l = std::get_if<std::vector<std::string>>(&v)) {
-        appendList(out, *l, true);
+      } else if (auto* e = std::get_if<const Error*>(&v)) {
+        AppendQuoted(out, (*e)->msg);
+      } else if (auto* l = std::get_if<const std::vector<std::string>*>(&v)) {
+        appendList(out, **l, true);
       } else {
         return shown::bad;
       }
@@ -223,9 +259,9 @@ shown appendVerb(std::string& out, char verb, int prec, const Arg::Value& v,
       return appendFixed(out, d, prec < 0 ? 6 : prec) ? shown::number : shown::text;
     }
     case 'w':
-      if (auto* e = std::get_if<Error>(&v)) {
-        out += e->msg;
-        if (wrapped != nullptr && *wrapped == nullptr) *wrapped = e;
+      if (auto* e = std::get_if<const Error*>(&v)) {
+        out += (*e)->msg;
+        if (wrapped != nullptr && *wrapped == nullptr) *wrapped = *e;
         return shown::text;
       }
       return shown::bad;
@@ -287,13 +323,13 @@ int readNumber(std::string_view f, std::size_t& i) {
   return n;
 }
 
-std::size_t estimate(std::string_view format, const Args& args) {
+std::size_t estimate(std::string_view format, std::span<const Arg> args) {
   std::size_t n = format.size();
   for (const Arg& a : args) {
-    if (auto* s = std::get_if<std::string>(&a.value())) {
+    if (auto* s = std::get_if<std::string_view>(&a.value())) {
       n += s->size();
-    } else if (auto* e = std::get_if<Error>(&a.value())) {
-      n += e->msg.size();
+    } else if (auto* e = std::get_if<const Error*>(&a.value())) {
+      n += (*e)->msg.size();
     } else {
       n += 16;
     }
@@ -301,7 +337,8 @@ std::size_t estimate(std::string_view format, const Args& args) {
   return n;
 }
 
-void formatTo(std::string& out, std::string_view f, const Args& args, const Error** wrapped) {
+void formatTo(std::string& out, std::string_view f, std::span<const Arg> args,
+              const Error** wrapped) {
   std::size_t next = 0;  // the next value to use
   std::size_t i = 0;
   while (i < f.size()) {
@@ -378,14 +415,36 @@ void formatTo(std::string& out, std::string_view f, const Args& args, const Erro
 
 }  // namespace
 
-std::string Format(std::string_view format, const Args& args) {
+std::string Format(std::string_view format, std::span<const Arg> args) {
   std::string out;
   out.reserve(estimate(format, args));
   formatTo(out, format, args, nullptr);
   return out;
 }
 
-Error Errorf(std::string_view format, const Args& args) {
+void AppendFormat(std::string& out, std::string_view format, std::span<const Arg> args) {
+  formatTo(out, format, args, nullptr);
+}
+
+void AppendFixed(std::string& out, double d, int prec) { appendFixed(out, d, prec); }
+
+void AppendHex8(std::string& out, std::uint32_t v) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  char buf[8];
+  for (int i = 7; i >= 0; --i) {
+    buf[i] = digits[v & 0xF];
+    v >>= 4;
+  }
+  out.append(buf, sizeof buf);
+}
+
+void AppendPadded(std::string& out, std::string_view s, std::size_t width) {
+  out += s;
+  const std::size_t have = countChars(s);
+  if (have < width) out.append(width - have, ' ');
+}
+
+Error Errorf(std::string_view format, std::span<const Arg> args) {
   std::string msg;
   msg.reserve(estimate(format, args));
   const Error* cause = nullptr;

@@ -17,7 +17,10 @@
 
 #include <chrono>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,15 +32,24 @@ namespace skylark::base {
 
 using Duration = std::chrono::nanoseconds;
 
-// One value handed to Format.
+// One value handed to Format. Texts, lists and errors passed as lvalues (and every const char*
+// and string_view) are borrowed, not copied: an Arg must not outlive what it was made from,
+// which holds for the usual use, a Sprintf or MakeError call or a braced Args list handed
+// straight to a function. Temporaries (a std::string, list or Error rvalue) are kept alive by
+// the Arg itself.
 class Arg {
  public:
-  using Value = std::variant<std::string, std::int64_t, std::uint64_t, double, bool,
-                             std::vector<std::string>, Error, Duration>;
+  using Value = std::variant<std::string_view, std::int64_t, std::uint64_t, double, bool,
+                             const std::vector<std::string>*, const Error*, Duration>;
 
-  Arg(const char* s) : v_(std::string(s)) {}
-  Arg(std::string s) : v_(std::move(s)) {}
-  Arg(std::string_view s) : v_(std::string(s)) {}
+  Arg(const char* s) : v_(std::string_view(s)) {}
+  Arg(std::string_view s) : v_(s) {}
+  Arg(const std::string& s) : v_(std::string_view(s)) {}
+  Arg(std::string&& s) {
+    auto kept = std::make_shared<const std::string>(std::move(s));
+    v_ = std::string_view(*kept);
+    keep_ = std::move(kept);
+  }
   Arg(bool b) : v_(b) {}
   template <std::signed_integral T>
     requires(!std::same_as<T, bool>)
@@ -47,8 +59,18 @@ class Arg {
   Arg(T n) : v_(static_cast<std::uint64_t>(n)) {}
   Arg(double d) : v_(d) {}
   Arg(float f) : v_(static_cast<double>(f)) {}
-  Arg(std::vector<std::string> list) : v_(std::move(list)) {}
-  Arg(Error e) : v_(std::move(e)) {}
+  Arg(const std::vector<std::string>& list) : v_(&list) {}
+  Arg(std::vector<std::string>&& list) {
+    auto kept = std::make_shared<const std::vector<std::string>>(std::move(list));
+    v_ = kept.get();
+    keep_ = std::move(kept);
+  }
+  Arg(const Error& e) : v_(&e) {}
+  Arg(Error&& e) {
+    auto kept = std::make_shared<const Error>(std::move(e));
+    v_ = kept.get();
+    keep_ = std::move(kept);
+  }
   template <class Rep, class Period>
   Arg(std::chrono::duration<Rep, Period> d) : v_(std::chrono::duration_cast<Duration>(d)) {}
 
@@ -56,26 +78,68 @@ class Arg {
 
  private:
   Value v_;
+  std::shared_ptr<const void> keep_;  // a temporary the value points into
 };
 
 using Args = std::vector<Arg>;
 
 // Formats `format` with `args`.
-std::string Format(std::string_view format, const Args& args);
+std::string Format(std::string_view format, std::span<const Arg> args);
+inline std::string Format(std::string_view format, const Args& args) {
+  return Format(format, std::span<const Arg>(args));
+}
+// Appends the formatted text to out.
+void AppendFormat(std::string& out, std::string_view format, std::span<const Arg> args);
 
 template <class... T>
 std::string Sprintf(std::string_view format, T&&... args) {
-  return Format(format, Args{Arg(std::forward<T>(args))...});
+  if constexpr (sizeof...(T) == 0) {
+    return Format(format, std::span<const Arg>());
+  } else {
+    const Arg values[] = {Arg(std::forward<T>(args))...};
+    return Format(format, std::span<const Arg>(values));
+  }
+}
+
+// Sprintf appending to out, with no allocation beyond out's own growth.
+template <class... T>
+void Appendf(std::string& out, std::string_view format, T&&... args) {
+  if constexpr (sizeof...(T) == 0) {
+    AppendFormat(out, format, std::span<const Arg>());
+  } else {
+    const Arg values[] = {Arg(std::forward<T>(args))...};
+    AppendFormat(out, format, std::span<const Arg>(values));
+  }
 }
 
 // An Error whose message is Format(format, args); the first Error value consumed by a %w verb
 // becomes its cause.
-Error Errorf(std::string_view format, const Args& args);
+Error Errorf(std::string_view format, std::span<const Arg> args);
+inline Error Errorf(std::string_view format, const Args& args) {
+  return Errorf(format, std::span<const Arg>(args));
+}
 
 template <class... T>
 Error MakeError(std::string_view format, T&&... args) {
-  return Errorf(format, Args{Arg(std::forward<T>(args))...});
+  if constexpr (sizeof...(T) == 0) {
+    return Errorf(format, std::span<const Arg>());
+  } else {
+    const Arg values[] = {Arg(std::forward<T>(args))...};
+    return Errorf(format, std::span<const Arg>(values));
+  }
 }
+
+// The %.Nf form of d (prec decimals, ties to even; NaN, +Inf, -Inf), appended to out. Whole
+// numbers, and numbers that are whole once scaled by 10^prec, below 2^53 are written through
+// integer arithmetic; the text is the same either way.
+void AppendFixed(std::string& out, double d, int prec);
+
+// The eight upper-case hexadecimal digits of v (%08X), appended to out.
+void AppendHex8(std::string& out, std::uint32_t v);
+
+// s padded on the right with blanks to width characters (UTF-8 code points, as %-Ns counts
+// them), appended to out; a longer text is never cut.
+void AppendPadded(std::string& out, std::string_view s, std::size_t width);
 
 // The %v form of one value.
 std::string ValueText(const Arg& a);

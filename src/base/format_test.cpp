@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,57 @@ TEST(Format, FixedPointRoundsTheBinaryValueTiesToEven) {
   });
 }
 
+// Whole numbers, and numbers that are whole once scaled by 10^N, are printed through integer
+// arithmetic; every form it serves must read exactly as the general conversion writes it.
+TEST(Format, FixedPointIntegerPath) {
+  const double two53 = 9007199254740992.0;
+  struct {
+    double in;
+    const char* want0;
+    const char* want1;
+    const char* want2;
+  } cases[] = {
+      {0.0, "0", "0.0", "0.00"},
+      {-0.0, "-0", "-0.0", "-0.00"},
+      {1e15, "1000000000000000", "1000000000000000.0", "1000000000000000.00"},
+      {two53, "9007199254740992", "9007199254740992.0", "9007199254740992.00"},
+      {two53 + 2, "9007199254740994", "9007199254740994.0", "9007199254740994.00"},
+      {-1.5, "-2", "-1.5", "-1.50"},
+      {0.125, "0", "0.1", "0.12"},
+      {NAN, "NaN", "NaN", "NaN"},
+      {INFINITY, "+Inf", "+Inf", "+Inf"},
+      {-INFINITY, "-Inf", "-Inf", "-Inf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sprintf("%.0f", c.in), c.want0) << c.want0;
+    EXPECT_EQ(Sprintf("%.1f", c.in), c.want1) << c.want1;
+    EXPECT_EQ(Sprintf("%.2f", c.in), c.want2) << c.want2;
+    std::string appended = "x";
+    AppendFixed(appended, c.in, 2);
+    EXPECT_EQ(appended, std::string("x") + c.want2);
+  }
+  EXPECT_EQ(Sprintf("%.3f %.6f", 0.125, 0.125), "0.125 0.125000");
+  EXPECT_EQ(Sprintf("%05.0f|%-6.1f|", -0.0, 1500.0), "-0000|1500.0|");
+
+  // Against the general conversion, at every precision the integer path takes, for values on
+  // both sides of its bounds and of each rounding boundary.
+  std::vector<double> values = {0.0,  -0.0,   1.0,       -1.0,        0.5,        2.5,
+                                0.1,  0.05,   1.005,     123.456,     1e-300,     -1e-300,
+                                1e15, -1e15,  two53 - 1, two53,       two53 + 2,  two53 / 2,
+                                two53 / 2 + 0.5, 4503599627370495.5, 1e22, 99.995, -0.0049};
+  for (int i = 0; i < 2000; ++i) values.push_back((i - 1000) * 0.001);
+  for (int i = 0; i < 200; ++i) values.push_back((i - 100) * 0.125);
+  for (double v : values) {
+    for (int prec = 0; prec <= 16; ++prec) {
+      char buf[400];
+      auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec);
+      std::string got;
+      AppendFixed(got, v, prec);
+      ASSERT_EQ(got, std::string(buf, r.ptr)) << v << " at precision " << prec;
+    }
+  }
+}
+
 TEST(Format, WidthPadsByCharactersAndNeverCuts) {
   expectAll({
       {"%-10s|", {"ab"}, "ab        |"},
@@ -141,6 +193,32 @@ TEST(Format, MisuseIsMarkedNotFatal) {
       {"%99999d", {1}, "%!(BADWIDTH)1"},
       {"%.99999f", {1.0}, "%!(BADPREC)1.000000"},
   });
+}
+
+// Texts are borrowed, temporaries kept: a list of values built from temporaries may be used
+// after the expression that made it.
+TEST(Format, ArgsKeepTheirTemporaries) {
+  std::string lvalue = "borrowed";
+  Args args = {std::string("kept"), lvalue, std::vector<std::string>{"a", "b"}, Error("gone"),
+               std::string_view("view"), "literal"};
+  Args copied = args;
+  EXPECT_EQ(Format("%s %s %v %v %s %s", copied), "kept borrowed [a b] gone view literal");
+  std::string out = "> ";
+  Appendf(out, "%d|%-6s|%q", 7, "ab", std::string("c\n"));
+  EXPECT_EQ(out, "> 7|ab    |\"c\\n\"");
+}
+
+TEST(Format, HexAndPadding) {
+  std::string out;
+  AppendHex8(out, 0xFF3B30FF);
+  AppendHex8(out, 0);
+  AppendHex8(out, 0x1A);
+  EXPECT_EQ(out, "FF3B30FF000000000000001A");
+  out.clear();
+  AppendPadded(out, "é", 4);
+  AppendPadded(out, "abcdef", 4);
+  AppendPadded(out, "", 2);
+  EXPECT_EQ(out, "é   abcdef  ");
 }
 
 TEST(Errorf, FirstWrappedErrorBecomesTheCause) {

@@ -92,11 +92,75 @@ const std::map<std::string, std::uint32_t, std::less<>>& namedColours() {
   return names;
 }
 
+namespace {
+
+// The ASCII path of trimming: the blanks and controls \t to \r are all the white space an ASCII
+// text can hold. false when a byte beyond ASCII is met at either end of what is kept, where
+// Unicode's spaces would need decoding; the middle of the text is not looked at.
+bool trimASCII(std::string_view s, std::string_view& out) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t first = 0, last = s.size();
+  while (first < last && blank(s[first])) ++first;
+  while (last > first && blank(s[last - 1])) --last;
+  if (first < last && (static_cast<unsigned char>(s[first]) >= 0x80 ||
+                       static_cast<unsigned char>(s[last - 1]) >= 0x80)) {
+    return false;
+  }
+  out = s.substr(first, last - first);
+  return true;
+}
+
+// The ASCII path of lookUpName: s holds no byte beyond ASCII, so lower-casing is the ASCII one.
+bool lookUpASCIIName(std::string_view s, std::uint32_t& out) {
+  struct entry {
+    std::string_view name;
+    std::uint32_t value;
+  };
+  // namedColours, as a plain table: a name is compared only with those of its length.
+  static constexpr entry names[] = {
+      {"white", 0xFFFFFFFF}, {"black", 0x000000FF},  {"grey", 0x9A9A9AFF},
+      {"gray", 0x9A9A9AFF},  {"red", 0xFF3B30FF},    {"green", 0x34C759FF},
+      {"blue", 0x4C90D9FF},  {"yellow", 0xFFD60AFF}, {"orange", 0xFF9500FF},
+      {"cyan", 0x32D0E0FF},  {"purple", 0xAF52DEFF}, {"pink", 0xFF2D92FF},
+  };
+  if (s.size() > longestName) return false;
+  char lower[longestName];
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view name(lower, s.size());
+  for (const entry& e : names) {
+    if (e.name == name) {
+      out = e.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isASCII(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::pair<std::uint32_t, base::MaybeError> ParseColour(std::string_view text) {
-  const std::string_view trimmed = trimSpace(text);
+  // ASCII texts, what plugins write, are trimmed and matched without decoding; the rest goes
+  // through Unicode's white space and lower-casing. Both give the same answer on ASCII.
+  std::string_view trimmed;
+  if (!trimASCII(text, trimmed)) trimmed = trimSpace(text);
   if (trimmed.empty()) return {white, std::nullopt};
   std::uint32_t named = 0;
-  if (lookUpName(trimmed, named)) return {named, std::nullopt};
+  // An ASCII start one byte longer than the longest name rules every name out; a shorter
+  // ASCII text is matched as ASCII.
+  const bool found = isASCII(trimmed.substr(0, longestName + 1))
+                         ? trimmed.size() <= longestName && lookUpASCIIName(trimmed, named)
+                         : lookUpName(trimmed, named);
+  if (found) return {named, std::nullopt};
 
   std::string_view digits = trimmed;
   if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);

@@ -28,6 +28,8 @@ TEST(ParseColour, AcceptsHexNamesAndBlank) {
       {" Red ", 0xFF3B30FF},
       {"\tBLUE\r\n", 0x4C90D9FF},
       {"\xC2\xA0green\xE3\x80\x80", 0x34C759FF},  // no-break and ideographic space are trimmed
+      {"\xC2\x85 red\t", 0xFF3B30FF},                // NEL too
+      {"PIN\xE2\x84\xAA", 0xFF2D92FF},                // KELVIN SIGN lower-cases to k
       {"", 0xFFFFFFFF},
       {"   ", 0xFFFFFFFF},
       {"\n\t", 0xFFFFFFFF},
@@ -73,6 +75,7 @@ TEST(ParseColour, RejectsWithTheExactText) {
       {"12 345", "colour \"12 345\" is not hex"},
       {"#GGGGGGGG", "colour \"#GGGGGGGG\" is not hex"},
       {" #fffffg ", "colour \"#fffffg\" is not hex"},
+      {"\x1Fred", "colour \"\\x1fred\"" + mustBe},  // not white space, so not trimmed
   };
   for (const Case& c : cases) {
     auto [colour, err] = ParseColour(c.text);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,9 +77,109 @@ struct DrawOp {
   bool Clean();
 };
 
-// The per-plugin recording buffer. Its storage is kept from tick to tick: `back` only grows,
-// and `used` says how many of its slots hold this tick's ops, so a plugin that draws the same
-// amount every tick allocates nothing once its first ticks have sized the slots.
+// The fields of a DrawOp beside Kind and Space, one bit each, for code that knows which fields
+// it set (a drawing function) and so cleans or zeroes only those.
+namespace field {
+inline constexpr std::uint32_t X = 1u << 0, Y = 1u << 1, X2 = 1u << 2, Y2 = 1u << 3,
+                               Z = 1u << 4, Z2 = 1u << 5, W = 1u << 6, H = 1u << 7,
+                               R = 1u << 8, Thick = 1u << 9, Round = 1u << 10,
+                               Colour = 1u << 11, Text = 1u << 12, Size = 1u << 13,
+                               Corner = 1u << 14, Pad = 1u << 15, Pts = 1u << 16,
+                               Dash = 1u << 17, Align = 1u << 18, Plate = 1u << 19;
+inline constexpr std::uint32_t all = (1u << 20) - 1;
+}  // namespace field
+
+namespace detail {
+// A value a renderer can use: finite, and brought into [-limit, limit].
+inline bool clampFinite(double& v, double limit) {
+  if (!(v >= -limit)) {  // below the range, or NaN
+    if (v != v || v == -std::numeric_limits<double>::infinity()) return false;
+    v = -limit;
+  } else if (v > limit) {
+    if (v == std::numeric_limits<double>::infinity()) return false;
+    v = limit;
+  }
+  return true;
+}
+}  // namespace detail
+
+// Clean for an op whose fields outside Fields are zero (empty): the checks of the other fields
+// cannot fail or change anything, so they are left out. Clean is CleanFields<field::all>.
+template <std::uint32_t Fields>
+bool CleanFields(DrawOp& op) {
+  using detail::clampFinite;
+  // The steps run in Clean's fixed order; the first unusable value ends the check.
+  if constexpr ((Fields & field::X) != 0) if (!clampFinite(op.X, maxCoord)) return false;
+  if constexpr ((Fields & field::Y) != 0) if (!clampFinite(op.Y, maxCoord)) return false;
+  if constexpr ((Fields & field::X2) != 0) if (!clampFinite(op.X2, maxCoord)) return false;
+  if constexpr ((Fields & field::Y2) != 0) if (!clampFinite(op.Y2, maxCoord)) return false;
+  if constexpr ((Fields & field::Z) != 0) if (!clampFinite(op.Z, maxCoord)) return false;
+  if constexpr ((Fields & field::Z2) != 0) if (!clampFinite(op.Z2, maxCoord)) return false;
+  if constexpr ((Fields & field::W) != 0) if (!clampFinite(op.W, maxCoord)) return false;
+  if constexpr ((Fields & field::H) != 0) if (!clampFinite(op.H, maxCoord)) return false;
+  if constexpr ((Fields & field::R) != 0) if (!clampFinite(op.R, maxRadius)) return false;
+  if constexpr ((Fields & field::Thick) != 0) if (!clampFinite(op.Thick, maxThick)) return false;
+  if constexpr ((Fields & field::Round) != 0) if (!clampFinite(op.Round, maxCoord)) return false;
+  if constexpr ((Fields & field::Size) != 0) if (!clampFinite(op.Size, maxSize)) return false;
+  if constexpr ((Fields & field::Pad) != 0) {
+    if (!clampFinite(op.Pad, maxPad)) return false;
+    if (op.Pad < 0) op.Pad = -1;  // every negative padding means "the default"
+  }
+  if constexpr ((Fields & field::R) != 0) if (op.R < 0) op.R = 0;
+  if constexpr ((Fields & field::Thick) != 0) if (op.Thick < 0) op.Thick = 0;
+  if constexpr ((Fields & field::Text) != 0) {
+    if (op.Text.size() > maxTextLen) op.Text.resize(maxTextLen);  // a byte cut; storage is kept
+  }
+  if (op.Kind == draw::Kind::Poly || op.Kind == draw::Kind::PolyFilled ||
+      ((Fields & field::Pts) != 0 && !op.Pts.empty())) {
+    const std::size_t n = op.Pts.size();
+    if (n % 2 != 0 || n < 4 || n > static_cast<std::size_t>(2 * maxPolyPts)) return false;
+    for (double& p : op.Pts) {
+      if (!clampFinite(p, maxCoord)) return false;
+    }
+  }
+  if constexpr ((Fields & field::Dash) != 0) {
+    if (!clampFinite(op.Dash, maxDash)) return false;
+    if (op.Dash < 0) op.Dash = 0;
+  }
+  if constexpr ((Fields & field::Align) != 0) {
+    if (op.Align.size() > maxAlignLen) op.Align.clear();
+  }
+  return true;
+}
+
+// Zeroes the fields outside Fields (keeping the storage of texts and the point list) and sets
+// kind and space: what a drawing function does to a slot before it fills Fields.
+template <std::uint32_t Fields>
+void zeroOthers(DrawOp& op, draw::Kind kind, draw::Space space) {
+  op.Kind = kind;
+  op.Space = space;
+  if constexpr ((Fields & field::X) == 0) op.X = 0;
+  if constexpr ((Fields & field::Y) == 0) op.Y = 0;
+  if constexpr ((Fields & field::X2) == 0) op.X2 = 0;
+  if constexpr ((Fields & field::Y2) == 0) op.Y2 = 0;
+  if constexpr ((Fields & field::Z) == 0) op.Z = 0;
+  if constexpr ((Fields & field::Z2) == 0) op.Z2 = 0;
+  if constexpr ((Fields & field::W) == 0) op.W = 0;
+  if constexpr ((Fields & field::H) == 0) op.H = 0;
+  if constexpr ((Fields & field::R) == 0) op.R = 0;
+  if constexpr ((Fields & field::Thick) == 0) op.Thick = 0;
+  if constexpr ((Fields & field::Round) == 0) op.Round = 0;
+  if constexpr ((Fields & field::Colour) == 0) op.Colour = 0;
+  if constexpr ((Fields & field::Text) == 0) op.Text.clear();
+  if constexpr ((Fields & field::Size) == 0) op.Size = 0;
+  if constexpr ((Fields & field::Corner) == 0) op.Corner.clear();
+  if constexpr ((Fields & field::Pad) == 0) op.Pad = 0;
+  if constexpr ((Fields & field::Pts) == 0) op.Pts.clear();
+  if constexpr ((Fields & field::Dash) == 0) op.Dash = 0;
+  if constexpr ((Fields & field::Align) == 0) op.Align.clear();
+  if constexpr ((Fields & field::Plate) == 0) op.Plate = 0;
+}
+
+// The per-plugin recording buffer. Its storage is kept from tick to tick: `used` says how many
+// of the slots in `back` hold this tick's ops, the others keep their storage for later ops, and
+// publishing trades the slots with the published list's (handOver), so a plugin that draws the
+// same amount every tick allocates nothing once its first ticks have sized the slots.
 struct buffer {
   std::vector<DrawOp> back;  // slot storage; the first `used` slots are this tick's ops
   std::size_t used = 0;
@@ -91,10 +193,34 @@ struct buffer {
   // Records a cleaned copy of op; false when Clean refused it or the buffer is full.
   bool add(const DrawOp& op);
 
+  // Recording in place: the slot the next op is filled in (with whatever an earlier op left in
+  // it), or nullptr when maxOps ops are recorded. A filled slot is kept by keep(true); a slot
+  // that is not kept stays free for the next op.
+  DrawOp* slot() {
+    if (used >= static_cast<std::size_t>(maxOps)) return nullptr;
+    if (used == back.size()) back.emplace_back();
+    return &back[used];
+  }
+  // Ends the recording of the op in the slot: usable (true) keeps it, unusable counts it as
+  // dropped.
+  bool keep(bool usable) {
+    if (!usable) {
+      ++dropped;
+      return false;
+    }
+    ++used;
+    return true;
+  }
+
   // This tick's ops.
   const DrawOp* begin() const { return back.data(); }
   const DrawOp* end() const { return back.data() + used; }
   std::size_t size() const { return used; }
+
+  // Hands this tick's ops over to list, which ends up holding exactly them, and takes list's
+  // slots for the ticks to come; the buffer is then empty. Nothing is copied: a plugin that
+  // draws the same amount every tick moves the same two sets of slots back and forth.
+  void handOver(std::vector<DrawOp>& list);
 
   // Starts a new tick: no ops (storage kept), counters cleared, HUD defaults.
   void reset();

@@ -13,6 +13,20 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// Every field of an op as text, to compare two ops whole.
+std::string describeFields(const DrawOp& op) {
+  std::string s = std::to_string(static_cast<int>(op.Kind)) + " " +
+                  std::to_string(static_cast<int>(op.Space));
+  for (double v : {op.X, op.Y, op.X2, op.Y2, op.Z, op.Z2, op.W, op.H, op.R, op.Thick, op.Round,
+                   op.Size, op.Pad, op.Dash}) {
+    s += " " + std::to_string(v);
+  }
+  s += " " + std::to_string(op.Colour) + " " + std::to_string(op.Plate) + " " + op.Text + "|" +
+       op.Corner + "|" + op.Align + "|";
+  for (double p : op.Pts) s += std::to_string(p) + ",";
+  return s;
+}
+
 DrawOp lineOp() {
   DrawOp op;
   op.Kind = Kind::Line;
@@ -167,6 +181,42 @@ TEST(DrawOpClean, InRangeValuesAreUntouched) {
   EXPECT_EQ(op.Size, 18);
   EXPECT_EQ(op.Pad, 12);
   EXPECT_EQ(op.Dash, 4);
+}
+
+// An op whose other fields are zero is cleaned by CleanFields exactly as by Clean: the same
+// verdict and the same op after, for hostile and ordinary values in every field it names.
+template <std::uint32_t Fields>
+void expectCleanFieldsAsClean(Kind kind) {
+  const double values[] = {0, -0.0, 1.5, -5, 1e9, -1e9, 3000, -3000, nan, inf, -inf};
+  for (double v : values) {
+    for (int which = 0; which < 20; ++which) {
+      if ((Fields & (1u << which)) == 0) continue;
+      DrawOp op;
+      zeroOthers<0>(op, kind, Space::Cam);
+      double* numbers[] = {&op.X, &op.Y, &op.X2, &op.Y2, &op.Z, &op.Z2, &op.W, &op.H,
+                           &op.R, &op.Thick, &op.Round, nullptr, nullptr, &op.Size,
+                           nullptr, &op.Pad, nullptr, &op.Dash, nullptr, nullptr};
+      if (numbers[which]) *numbers[which] = v;
+      if ((Fields & field::Text) != 0) op.Text = std::string(300, 't');
+      if ((Fields & field::Align) != 0) op.Align = std::string(v > 0 ? 17 : 16, 'a');
+      if ((Fields & field::Pts) != 0) op.Pts = {1, 2, v, 4};
+      DrawOp a = op, b = op;
+      ASSERT_EQ(CleanFields<Fields>(a), b.Clean()) << "field " << which << " = " << v;
+      EXPECT_EQ(describeFields(a), describeFields(b)) << "field " << which << " = " << v;
+    }
+  }
+}
+
+TEST(DrawOpClean, CleanFieldsIsCleanForTheFieldsSet) {
+  namespace f = field;
+  expectCleanFieldsAsClean<f::X | f::Y | f::X2 | f::Y2 | f::Colour | f::Thick | f::Dash>(Kind::Line);
+  expectCleanFieldsAsClean<f::X | f::Y | f::Z | f::Text | f::Colour | f::Size | f::X2 | f::Y2 |
+                           f::Align | f::Plate>(Kind::Text);
+  expectCleanFieldsAsClean<f::Text | f::Colour | f::Corner | f::Pad>(Kind::HUDLine);
+  expectCleanFieldsAsClean<f::Pts | f::Z | f::Colour | f::Thick>(Kind::Poly);
+  expectCleanFieldsAsClean<f::X | f::Y | f::Z | f::X2 | f::Y2 | f::W | f::H | f::Colour |
+                           f::Thick | f::Round>(Kind::Rect);
+  expectCleanFieldsAsClean<f::X | f::Y | f::R | f::Colour | f::Thick>(Kind::Circle);
 }
 
 TEST(Buffer, AddCleansACopyAndCountsRefusals) {

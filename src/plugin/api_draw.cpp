@@ -13,13 +13,6 @@
 
 namespace skylark::plugin {
 
-// The op a drawing call fills: the plugin's scratch op, zeroed with its storage kept, so that
-// recording the same ops every tick allocates nothing.
-draw::DrawOp& freshOp(Plugin& p, draw::Kind kind, draw::Space space) {
-  draw::zeroOp(p.drawScratch, kind, space);
-  return p.drawScratch;
-}
-
 void reqText(lua_State* L, int pos, std::string& out) {
   size_t len = 0;
   const char* s = luaL_checklstring(L, pos, &len);
@@ -66,15 +59,22 @@ void polyPts(lua_State* L, int pos, std::vector<double>& out) {
 namespace {
 
 int hudPrint(lua_State* L, Plugin& p) {
-  // Formatting may run the plugin's own string.format, which may draw and so reuse the
-  // scratch op: take the text before the op.
+  // Formatting may run the plugin's own string.format, which may draw and so fill the next
+  // slot: take the text before the slot.
   std::string text = formatArgs(L, draw::maxTextLen);
-  draw::DrawOp& op = freshOp(p, draw::Kind::HUDLine, draw::Space::Screen);
-  op.Text = std::move(text);
-  op.Colour = p.buf.hudColour;
-  op.Corner = p.buf.hudCorner;
-  op.Pad = p.buf.hudPad;
-  p.buf.add(op);
+  namespace f = draw::field;
+  constexpr std::uint32_t fields = f::Text | f::Colour | f::Corner | f::Pad;
+  draw::DrawOp* slot = p.buf.slot();
+  if (!slot) {
+    p.buf.overflow = true;
+    return 0;
+  }
+  draw::zeroOthers<fields>(*slot, draw::Kind::HUDLine, draw::Space::Screen);
+  slot->Text = std::move(text);
+  slot->Colour = p.buf.hudColour;
+  slot->Corner = p.buf.hudCorner;
+  slot->Pad = p.buf.hudPad;
+  p.buf.keep(draw::CleanFields<fields>(*slot));
   return 0;
 }
 

@@ -39,12 +39,40 @@ enum class arg : std::uint8_t {
   Dx, Dy,
 };
 
-// The plugin's scratch op, zeroed (its storage kept) with kind and space set.
-draw::DrawOp& freshOp(Plugin& p, draw::Kind kind, draw::Space space);
-
+// The op field an argument fills.
 template <arg A>
-void readArg(lua_State* L, int pos, draw::DrawOp& op) {
+constexpr std::uint32_t fieldOf() {
   using enum arg;
+  namespace f = draw::field;
+  switch (A) {
+    case X: return f::X;
+    case Y: return f::Y;
+    case Z: return f::Z;
+    case X2: case Dx: return f::X2;
+    case Y2: case Dy: return f::Y2;
+    case Z2: return f::Z2;
+    case W: return f::W;
+    case H: return f::H;
+    case R: case Head: return f::R;
+    case Text: return f::Text;
+    case Colour: return f::Colour;
+    case Plate: return f::Plate;
+    case Size: return f::Size;
+    case Align: return f::Align;
+    case Pts: return f::Pts;
+    case Thick: return f::Thick;
+    case Round: return f::Round;
+    case Dash: return f::Dash;
+  }
+  return 0;
+}
+
+// Reads the argument at pos into its field. top is the number of arguments: an optional
+// argument beyond it is absent and takes its default without asking the interpreter.
+template <arg A>
+void readArg(lua_State* L, int pos, int top, draw::DrawOp& op) {
+  using enum arg;
+  auto opt = [&](double def) { return pos > top ? def : optNum(L, pos, def); };
   if constexpr (A == X) op.X = reqNum(L, pos);
   else if constexpr (A == Y) op.Y = reqNum(L, pos);
   else if constexpr (A == Z) op.Z = reqNum(L, pos);
@@ -55,26 +83,42 @@ void readArg(lua_State* L, int pos, draw::DrawOp& op) {
   else if constexpr (A == H) op.H = reqNum(L, pos);
   else if constexpr (A == R) op.R = reqNum(L, pos);
   else if constexpr (A == Text) reqText(L, pos, op.Text);
-  else if constexpr (A == Colour) op.Colour = optColour(L, pos);
-  else if constexpr (A == Plate) op.Plate = optPlate(L, pos);
-  else if constexpr (A == Size) op.Size = optNum(L, pos, 0);
-  else if constexpr (A == Align) optAlign(L, pos, op.Align);
+  else if constexpr (A == Colour) op.Colour = pos > top ? 0xFFFFFFFF : optColour(L, pos);
+  else if constexpr (A == Plate) op.Plate = pos > top ? 0 : optPlate(L, pos);
+  else if constexpr (A == Size) op.Size = opt(0);
+  else if constexpr (A == Align) {
+    op.Align.clear();  // optAlign leaves an absent alignment as it finds it
+    if (pos <= top) optAlign(L, pos, op.Align);
+  }
   else if constexpr (A == Pts) polyPts(L, pos, op.Pts);
-  else if constexpr (A == Thick) op.Thick = optNum(L, pos, 1);
-  else if constexpr (A == Round) op.Round = optNum(L, pos, 0);
-  else if constexpr (A == Dash) op.Dash = optNum(L, pos, 0);
-  else if constexpr (A == Head) op.R = optNum(L, pos, draw::DefaultArrowHead);
-  else if constexpr (A == Dx) op.X2 = optNum(L, pos, 0);
-  else if constexpr (A == Dy) op.Y2 = optNum(L, pos, 0);
+  else if constexpr (A == Thick) op.Thick = opt(1);
+  else if constexpr (A == Round) op.Round = opt(0);
+  else if constexpr (A == Dash) op.Dash = opt(0);
+  else if constexpr (A == Head) op.R = opt(draw::DefaultArrowHead);
+  else if constexpr (A == Dx) op.X2 = opt(0);
+  else if constexpr (A == Dy) op.Y2 = opt(0);
 }
 
 // A drawing function: records kind in space from args, read in order from position 1.
+//
+// The op is filled in its slot of the buffer, where it stays when it is usable: only the fields
+// the arguments fill are written (the others are zeroed) and cleaned, and the argument count is
+// read once. A full buffer still reads the arguments, into the scratch op, so that a bad
+// argument is an error whether or not the op could be kept.
 template <draw::Kind K, draw::Space S, arg... A>
 int record(lua_State* L, Plugin& p) {
-  draw::DrawOp& op = freshOp(p, K, S);
+  constexpr std::uint32_t fields = (fieldOf<A>() | ... | 0u);
+  const int top = lua_gettop(L);
+  draw::DrawOp* slot = p.buf.slot();
+  draw::DrawOp& op = slot ? *slot : p.drawScratch;
+  draw::zeroOthers<fields>(op, K, S);
   int pos = 0;
-  (readArg<A>(L, ++pos, op), ...);
-  p.buf.add(op);
+  (readArg<A>(L, ++pos, top, op), ...);
+  if (!slot) {
+    p.buf.overflow = true;
+    return 0;
+  }
+  p.buf.keep(draw::CleanFields<fields>(op));
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "plugin/api_draw.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -93,7 +95,8 @@ TEST_F(DrawApi, HudPrintKeepsItsLineWhenTheFormatterDraws) {
 }
 
 // A plugin that draws the same ops every tick: after the first ticks the draw::buffer's slots and the
-// published list keep their storage, texts and point lists included.
+// published list keep their storage, texts and point lists included. Publishing hands the two
+// sets of slots back and forth, so each pass sees the same storage, on one side or the other.
 TEST_F(DrawApi, SameDrawingEveryTickKeepsItsStorage) {
   write("x.lua", R"(
     local pts = {}
@@ -116,9 +119,15 @@ TEST_F(DrawApi, SameDrawingEveryTickKeepsItsStorage) {
     });
     return s;
   };
-  const std::vector<const void*> before = storage();
-  for (int i = 0; i < 20; ++i) host->Step();
-  EXPECT_EQ(storage(), before);
+  auto sorted = [](std::vector<const void*> s) {
+    std::sort(s.begin(), s.end());
+    return s;
+  };
+  const std::vector<const void*> before = sorted(storage());
+  for (int i = 0; i < 21; ++i) {
+    host->Step();
+    EXPECT_EQ(sorted(storage()), before) << "pass " << i;
+  }
   EXPECT_EQ(p->Ops().size(), 52u);
 }
 

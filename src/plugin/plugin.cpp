@@ -166,11 +166,11 @@ bool Plugin::overBudget() const {
 void Plugin::publish() {
   std::lock_guard<std::mutex> lock(mu);
   if (buf.poisoned) return;
-  // Element-wise assignment reuses front's slots and their string storage.
-  front.resize(buf.size());
-  std::copy(buf.begin(), buf.end(), front.begin());
+  // The buffer's slots become the front list and the old front list's slots are recorded into
+  // next: no op is copied.
+  buf.handOver(front);
   published = gameClock.Now();
-  st.OpCount = static_cast<int>(buf.size());
+  st.OpCount = static_cast<int>(front.size());
 }
 
 void Plugin::clearDrawing() {

@@ -148,7 +148,7 @@ class Plugin {
   // pass
   lua_State* L = nullptr;
   draw::buffer buf;
-  draw::DrawOp drawScratch;  // the op a drawing call fills before the buffer copies it
+  draw::DrawOp drawScratch;  // where a drawing call reads its arguments when the buffer is full
 
   // Declarations and values; its own lock. Shared with the next instance on a reload.
   std::shared_ptr<settingsStore> settings;

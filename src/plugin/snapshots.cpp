@@ -13,8 +13,28 @@ std::shared_ptr<const game::Snapshot> snapshots::current() const {
   return snap;
 }
 
+namespace {
+
+// s made empty as a new Snapshot is. Copying an empty snapshot over it clears every field, those
+// added later included, and keeps the storage of its lists and texts.
+void clearForReuse(game::Snapshot& s) {
+  static const game::Snapshot empty;
+  s = empty;
+}
+
+}  // namespace
+
 void snapshots::refresh(const Options& opt, const std::function<void()>& focusLost) {
-  auto s = std::make_shared<game::Snapshot>();
+  // The snapshot replaced at the last refresh is built into again when no reader kept it:
+  // nobody else can reach it, so a use count of one means it is this object's alone.
+  std::shared_ptr<game::Snapshot> s;
+  if (spare && spare.use_count() == 1) {
+    s = std::move(spare);
+    clearForReuse(*s);
+  } else {
+    spare.reset();
+    s = std::make_shared<game::Snapshot>();
+  }
   base::TimePoint now = clock.Now();
   s->Uptime = now - started;
   if (StateSource* g = opt.State) {
@@ -67,9 +87,15 @@ void snapshots::refresh(const Options& opt, const std::function<void()>& focusLo
     s->RoutesNote = std::move(r.note);
     s->RoutesOK = r.ok;
   }
-  std::unique_lock lock(mu);
-  snap = std::move(s);
-  packMemo.clear();
+  std::shared_ptr<const game::Snapshot> old;
+  {
+    std::unique_lock lock(mu);
+    old = std::move(snap);
+    snap = std::move(s);
+    packMemo.clear();
+  }
+  // Every snapshot was made here, as a non-const Snapshot.
+  spare = std::const_pointer_cast<game::Snapshot>(std::move(old));
 }
 
 std::pair<PackList, bool> snapshots::packs(double radius) {

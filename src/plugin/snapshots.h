@@ -52,6 +52,9 @@ class snapshots {
   mutable std::shared_mutex mu;
   std::shared_ptr<const game::Snapshot> snap;
   std::vector<std::pair<double, PackList>> packMemo;  // emptied at every refresh
+  // The snapshot the last refresh replaced, built into again by the next one unless a reader
+  // still holds it; touched only by refresh.
+  std::shared_ptr<game::Snapshot> spare;
 
   // Touched only by refresh, which runs in the tick pass.
   std::uint64_t lastArea = 0;

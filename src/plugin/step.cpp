@@ -16,19 +16,25 @@ void Host::step() {
   refreshSnapshot();
   gate.clearTickClaim();
   base::Clock& clock = deadlineClock();
-  base::TimePoint start = clock.Now();
-  std::vector<PluginPtr> list = Plugins();
+  const base::TimePoint start = clock.Now();
+  // The list is read in place, not copied: only load() changes it, and load runs under runMu,
+  // which this pass holds.
+  const std::vector<PluginPtr>& list = plugins;
   std::size_t offset = passOffset++;
   const double tickSeconds = std::chrono::duration<double>(opt.Tick).count();
   std::vector<std::string> skipped;
   Plugin* slowest = nullptr;
   base::Duration slowestTime{-1};
+  // The first plugin to run starts at the pass's start: what lies between is a few checks, so
+  // its remaining budget is the whole Budget. Every later one reads the clock.
+  bool first = true;
 
   for (std::size_t i = 0; i < list.size(); ++i) {
     Plugin& p = *list[(offset + i) % list.size()];
     const bool runs = p.edit([](const Status& s) { return s.State == StateOK && s.Enabled; });
     if (!runs || !p.L) continue;
-    base::Duration remaining = opt.Budget - (clock.Now() - start);
+    base::Duration remaining = opt.Budget - (first ? base::Duration(0) : clock.Now() - start);
+    first = false;
     if (remaining < minHookBudget) {
       skipped.push_back(p.File);
       continue;

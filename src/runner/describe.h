@@ -13,5 +13,7 @@ namespace larkbench {
 // then the op's points, sizes and colour (RRGGBBAA), then the optional extras. Texts are
 // quoted, so every op stays on one line.
 std::string describe(const draw::DrawOp& op);
+// The same line appended to out, with no allocation beyond out's own growth.
+void describeTo(std::string& out, const draw::DrawOp& op);
 
 }  // namespace larkbench

@@ -43,8 +43,14 @@ struct Case {
   std::string want;
 };
 
+// Each line both as describe returns it and as describeTo appends it to text already there.
 void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(describe(c.op), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(c.op), c.want) << c.name;
+    std::string out = "> ";
+    describeTo(out, c.op);
+    EXPECT_EQ(out, "> " + c.want) << c.name;
+  }
 }
 
 TEST(Describe, Examples) {
@@ -145,6 +151,10 @@ TEST(Describe, SuffixesAppearOnlyWhenSet) {
        "hud.print     top-left     FFFFFFFF \"x\" pad=12"},
       {"hud with a long corner", Op(draw::Kind::HUDLine).corner("middle-centre-x").text("x").op,
        "hud.print     middle-centre-x FFFFFFFF \"x\""},
+      {"hud corner padded by characters", Op(draw::Kind::HUDLine).corner("droite-\xC3\xA9").text("x").op,
+       "hud.print     droite-\xC3\xA9     FFFFFFFF \"x\""},
+      {"negative zero and halves", Op(draw::Kind::Circle).at(-0.0, -0.4).r(2.5).thick(0.05).op,
+       "circle         -0,-0 r=2 FFFFFFFF w=0.1"},
   });
 }
 

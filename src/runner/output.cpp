@@ -22,8 +22,6 @@ int writeAll(int fd, std::string_view text) {
   return 0;
 }
 
-constexpr size_t flushAt = 64 * 1024;
-
 }  // namespace
 
 void Output::Out(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "runner/namespaces.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,14 @@ class Output {
 
   // Appends text to standard output.
   void Out(std::string_view text);
+  // Appends what fill(std::string&) appends to the string it is handed, for text formatted in
+  // place, with no copy of its own; fill must only append.
+  template <class F>
+  void Write(F&& fill) {
+    if (!writeError.empty()) return;  // the stream is gone: what follows is lost too
+    fill(buf);
+    if (buf.size() >= flushAt) Flush();
+  }
   // Flushes standard output, then writes text to the error stream.
   void Err(std::string_view text);
   void Flush();
@@ -34,6 +43,9 @@ class Output {
 
  private:
   void keep();
+
+  // The buffered text is written out once it reaches this size.
+  static constexpr std::size_t flushAt = 64 * 1024;
 
   std::string buf;
   std::string writeError;

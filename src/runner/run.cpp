@@ -421,38 +421,52 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
     // A pass takes one tick of game time, so the override frame after it sees the tick's end.
     if (f.virtualTime) virtualClock.Advance(realTick);
     host->OverrideFrame();
-    std::vector<draw::DrawOp> ops = targetPlugin->Ops();
     if (renderer && i == pngTick(f)) {
       for (const PluginPtr& c : companions) {
         std::vector<draw::DrawOp> theirs = c->Ops();
         picture.Ops.insert(picture.Ops.end(), theirs.begin(), theirs.end());
       }
-      picture.Ops.insert(picture.Ops.end(), ops.begin(), ops.end());
+      std::vector<draw::DrawOp> ours = targetPlugin->Ops();
+      picture.Ops.insert(picture.Ops.end(), ours.begin(), ours.end());
     }
     if (json) {
-      reportTick(*json, i, f.virtualTime, targetPlugin, ops, companions);
+      reportTick(*json, i, f.virtualTime, targetPlugin, targetPlugin->Ops(), companions);
       json->Events(i, evs);
       continue;
     }
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(targetPlugin->LastTick());
-    out.Out(Sprintf("tick %d (%s, %d draw call(s))\n", i,
-                    f.virtualTime ? std::string(measuredPlaceholder)
-                                  : Sprintf("%.2fms", static_cast<double>(micros.count()) / 1000),
-                    ops.size()));
-    for (const draw::DrawOp& op : ops) {
-      out.Out("  ");
-      out.Out(describe(op));
-      out.Out("\n");
-    }
+    // The published list is described where it lies, under the plugin's lock, straight into
+    // the output buffer: no copy of the ops, no text of a line of its own.
+    std::size_t drawn = 0;
+    targetPlugin->withPublished([&](const std::vector<draw::DrawOp>& ops) {
+      drawn = ops.size();
+      out.Write([&](std::string& text) {
+        if (f.virtualTime) {
+          base::Appendf(text, "tick %d (%s, %d draw call(s))\n", i, measuredPlaceholder, drawn);
+        } else {
+          base::Appendf(text, "tick %d (%.2fms, %d draw call(s))\n", i,
+                        static_cast<double>(micros.count()) / 1000, drawn);
+        }
+        for (const draw::DrawOp& op : ops) {
+          text += "  ";
+          describeTo(text, op);
+          text += '\n';
+        }
+      });
+    });
     std::string err = targetPlugin->Err();
     if (!err.empty()) out.Out(Sprintf("  ERROR: %s\n", err));
-    if (ops.empty() && err.empty()) out.Out("  (drew nothing)\n");
+    if (drawn == 0 && err.empty()) out.Out("  (drew nothing)\n");
     if (!evs.empty()) out.Out("  events: " + describeEvents(evs) + "\n");
     for (const PluginPtr& c : companions) {
-      std::string line = Sprintf("  (with %s: %d draw call(s)", c->File, c->Ops().size());
+      std::size_t cdrawn = 0;
+      c->withPublished([&](const std::vector<draw::DrawOp>& ops) { cdrawn = ops.size(); });
       std::string cerr = c->Err();
-      if (!cerr.empty()) line += ", ERROR: " + cerr;
-      out.Out(line + ")\n");
+      out.Write([&](std::string& text) {
+        base::Appendf(text, "  (with %s: %d draw call(s)", c->File, cdrawn);
+        if (!cerr.empty()) text.append(", ERROR: ").append(cerr);
+        text += ")\n";
+      });
     }
     out.Out("\n");
   }
