@@ -8,6 +8,7 @@ packages=(
   libluajit-5.1-dev libre2-dev zlib1g-dev nlohmann-json3-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   time
+  clang libclang-rt-dev  # the fuzz build: clang, its libFuzzer and sanitizer runtimes
 )
 
 missing=()
