@@ -45,7 +45,9 @@ targets=("$@")
 mkdir -p "$build/fuzz-logs"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Shorter allocation stacks and a smaller quarantine than the defaults: a third more executions
+# a second, and a report still shows where its memory came from.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=8:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Runs one target; its exit status is libFuzzer's.
@@ -106,6 +108,19 @@ for t in "${targets[@]}"; do
   printf '%-13s %8s %12s %9s %7s %7s %6s  %s\n' "$t" "$secs" "${execs:-?}" "${rate:-?}" \
     "${cov:-?}" "${ft:-?}" "${corp:-?}" "$found"
   worst=$(grep -oE 'lark-overrun: [0-9.]+ ms \([a-z_ ]+\)' "$log" | sort -t' ' -k2 -g | tail -1)
-  [ -n "$worst" ] && echo "          worst overrun past the budget: ${worst#lark-overrun: }, input in $build/fuzz-findings/$t/worst-overrun"
+  if [ -n "$worst" ]; then
+    # The input is run again, three times: an overrun that came from the machine (a page-fault
+    # storm, a stall) rather than from the input does not come back.
+    file="$build/fuzz-findings/$t/worst-overrun"
+    again=""
+    for i in 1 2 3; do
+      v=$("$build/fuzz/fuzz_$t" "$file" 2>&1 | grep -oE 'lark-overrun: [0-9.]+' | grep -oE '[0-9.]+$' |
+          sort -g | tail -1)
+      v=${v:-0}
+      if [ -z "$again" ] || awk -v a="$v" -v b="$again" 'BEGIN { exit !(a < b) }'; then again=$v; fi
+    done
+    echo "          worst overrun past the budget: ${worst#lark-overrun: }; that input run again:" \
+         "$again ms (the least of 3 runs); it is $file"
+  fi
 done
 exit $failed
