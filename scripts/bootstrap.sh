@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev fonts-dejavu-core
   time python3-jsonschema
   luajit  # the bare interpreter bench/cli_ratios.sh measures larkbench against
+  clang libclang-rt-dev  # the fuzz build: clang, its libFuzzer and sanitizer runtimes
 )
 
 missing=()

@@ -294,6 +294,16 @@ const char* setValue(const FlagDef& def, const std::string& text, Flags& out) {
   return err;
 }
 
+// How a complaint shows a flag name or an argument: as written, unless it holds a control
+// character (a line break would split the one-line complaint, an escape sequence would reach the
+// terminal); then quoted as a value is.
+std::string shown(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return base::Quote(s);
+  }
+  return std::string(s);
+}
+
 const FlagDef* lookup(std::string_view name) {
   for (const auto* table : {&flagDefs(), &ownFlagDefs()}) {
     for (const FlagDef& def : *table) {
@@ -389,7 +399,7 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
     }
     std::string_view name = std::string_view(arg).substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      return fail("bad flag syntax: " + arg);
+      return fail("bad flag syntax: " + shown(arg));
     }
     const std::size_t at = i;
     ++i;
@@ -404,7 +414,7 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
         res.outcome = ParseResult::Outcome::help;
         return res;
       }
-      return fail("flag provided but not defined: -" + std::string(name));
+      return fail("flag provided but not defined: " + shown("-" + std::string(name)));
     }
     if (auto member = std::get_if<bool Flags::*>(&def->field)) {
       // A bool never takes the next argument as its value.

@@ -22,6 +22,8 @@
 //   invalid value "TEXT" for flag -NAME: value out of range
 //   invalid boolean value "TEXT" for -NAME: parse error
 // TEXT is quoted with backslash escapes for '"', '\\', control characters and invalid UTF-8.
+// -NAME and ARG stand as written, unless they hold a control character: then they are quoted the
+// same way, so that a complaint is always one line.
 #pragma once
 
 #include "runner/namespaces.h"

@@ -159,6 +159,23 @@ TEST(ParseFlags, Complaints) {
   }
 }
 
+// Found by fuzzing: a flag name or a bad argument holding a line break split the complaint over
+// several lines (and would have carried any control character to the terminal).
+TEST(ParseFlags, ComplaintAboutANameWithALineBreakStaysOneLine) {
+  const std::vector<std::pair<Args, std::string>> cases = {
+      {{"-Twith\n\ns"}, "flag provided but not defined: \"-Twith\\n\\ns\""},
+      {{"--a\x1b[2J=1"}, "flag provided but not defined: \"-a\\x1b[2J\""},
+      {{"---x\ry"}, "bad flag syntax: \"---x\\ry\""},
+      {{"-\xc3\xa9t\xff"}, "flag provided but not defined: -\xc3\xa9t\xff"},  // no control: as is
+  };
+  for (const auto& [args, complaint] : cases) {
+    Flags f;
+    ParseResult r = ParseFlags(args, f);
+    EXPECT_EQ(r.outcome, Outcome::usageError);
+    EXPECT_EQ(r.complaint, complaint);
+  }
+}
+
 TEST(ParseFlags, NumberSyntax) {
   struct IntCase {
     std::string text;
