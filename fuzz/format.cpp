@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -77,11 +78,12 @@ void checkFloat(double d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string format = in.ConsumeRandomLengthString(1024);
+  // An Arg borrows the texts, lists and errors it is made from, so they live in deques, whose
+  // elements stay where they are as more are added.
   base::Args args;
-  std::vector<std::string> texts = {format};
+  std::deque<std::string> texts = {format};
   const base::Error* firstError = nullptr;
-  std::vector<base::Error> errors;
-  errors.reserve(8);
+  std::deque<base::Error> errors;
   const int n = in.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < n && in.remaining_bytes() > 0; ++i) {
     switch (in.ConsumeIntegralInRange(0, 8)) {
@@ -118,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         base::Error e(in.ConsumeRandomLengthString(64));
         if (in.ConsumeBool()) e = base::Error(in.ConsumeRandomLengthString(64), e);
         texts.push_back(e.msg);
-        errors.push_back(e);
-        args.emplace_back(e);
+        errors.push_back(std::move(e));
+        args.emplace_back(errors.back());
         break;
       }
       case 8:
