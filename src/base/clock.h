@@ -16,10 +16,15 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic time.
   virtual TimePoint Now() const = 0;
+  // A cheaper reading for checks that run very often: never ahead of Now(), and normally behind
+  // it by at most CoarseLag(). A clock without a cheaper reading answers Now() and no lag.
+  virtual TimePoint CoarseNow() const { return Now(); }
+  virtual Duration CoarseLag() const { return Duration(0); }
   virtual void Sleep(Duration d) = 0;
 };
 
-// The process's monotonic clock; Sleep really sleeps.
+// The process's monotonic clock; its coarse reading is the kernel's tick-granular copy of the
+// same clock, a fifth of the cost. Sleep really sleeps.
 Clock& RealClock();
 
 // A clock that moves only when told to: tests run limiters and cooldowns on one, and larkbench

@@ -79,23 +79,33 @@ base::Duration Plugin::LastTick() const {
 }
 
 base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
-                                  std::initializer_list<double> args, bool budgetMeasured) {
+                                  std::initializer_list<double> args, bool budgetMeasured,
+                                  base::TimePoint* clockRead) {
   if (!L) return std::nullopt;
-  const std::vector<double> values(args);
-  base::TimePoint start = deadlineClock.Now();
+  const base::TimePoint start = clockRead ? *clockRead : deadlineClock.Now();
+  auto ended = [&] {
+    const base::TimePoint end = deadlineClock.Now();
+    if (clockRead) *clockRead = end;
+    return end - start;
+  };
   bool found = false;
   sandbox::callResult r;
   try {
     // The hook is looked up raw: a metatable the plugin put on its globals must not run here.
-    r = sandbox::callGlobal(L, hook, values.data(), static_cast<int>(values.size()), budget, found);
+    r = sandbox::callGlobal(L, hook, args.begin(), static_cast<int>(args.size()), start, budget,
+                            found);
   } catch (const std::exception& e) {
     lua_settop(L, 0);
+    const base::Duration elapsed = ended();
     std::lock_guard<std::mutex> lock(mu);
-    st.LastTick = deadlineClock.Now() - start;
+    st.LastTick = elapsed;
     return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
   }
-  if (!found && r.status == 0) return std::nullopt;
-  base::Duration elapsed = deadlineClock.Now() - start;
+  if (!found && r.status == 0) {
+    if (clockRead) *clockRead = deadlineClock.Now();
+    return std::nullopt;
+  }
+  base::Duration elapsed = ended();
   {
     std::lock_guard<std::mutex> lock(mu);
     st.LastTick = elapsed;
@@ -163,13 +173,13 @@ bool Plugin::overBudget() const {
   return st.Errors >= errorBudget;
 }
 
-void Plugin::publish() {
+void Plugin::publish(const base::TimePoint* now) {
   std::lock_guard<std::mutex> lock(mu);
   if (buf.poisoned) return;
   // The buffer's slots become the front list and the old front list's slots are recorded into
   // next: no op is copied.
   buf.handOver(front);
-  published = gameClock.Now();
+  published = now ? *now : gameClock.Now();
   st.OpCount = static_cast<int>(front.size());
 }
 

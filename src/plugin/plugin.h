@@ -123,8 +123,11 @@ class Plugin {
   // is success. No lock is held while plugin code runs. budgetMeasured: the budget is what a
   // measurement left (the rest of a pass), so a time-out text shows it as the host shows
   // measured durations.
+  // clockRead, when given, is the caller's latest reading of the deadline clock: the budget
+  // counts from it, and it comes back holding the reading taken as the hook returned.
   base::MaybeError callHook(const char* name, base::Duration budget,
-                            std::initializer_list<double> args, bool budgetMeasured = false);
+                            std::initializer_list<double> args, bool budgetMeasured = false,
+                            base::TimePoint* clockRead = nullptr);
   void setState(const plugin::State& s);
   void setErr(const std::string& s);
   plugin::State stateOf() const;
@@ -134,8 +137,9 @@ class Plugin {
   // A successful on_tick: the next error is logged whatever it is.
   void clearRepeat();
   bool overBudget() const;
-  // Publishes the buffer's ops, unless the hook that recorded them failed.
-  void publish();
+  // Publishes the buffer's ops, unless the hook that recorded them failed. now, when given, is a
+  // reading of the game clock the caller has just taken.
+  void publish(const base::TimePoint* now = nullptr);
   void clearDrawing();
   // Runs on_unload within budget (its error is ignored), closes the interpreter, clears the
   // drawing.

@@ -36,8 +36,9 @@ class snapshots {
 
   // Builds the next snapshot from opt's game and callbacks and makes it current. focusLost is
   // called, before the snapshot is complete, when the previous refresh saw focus and this one
-  // does not.
-  void refresh(const Options& opt, const std::function<void()>& focusLost);
+  // does not. now, when given, is a reading of the game clock the caller has just taken.
+  void refresh(const Options& opt, const std::function<void()>& focusLost,
+               const base::TimePoint* now = nullptr);
   // The current snapshot; all-empty before the first refresh.
   std::shared_ptr<const game::Snapshot> current() const;
   // The packs of the current snapshot's entities for radius, with its EntitiesOK. Each radius

@@ -13,10 +13,10 @@ void Host::Step() {
 }
 
 void Host::step() {
-  refreshSnapshot();
-  gate.clearTickClaim();
   base::Clock& clock = deadlineClock();
   const base::TimePoint start = clock.Now();
+  refreshSnapshot(oneClock() ? &start : nullptr);
+  gate.clearTickClaim();
   // The list is read in place, not copied: only load() changes it, and load runs under runMu,
   // which this pass holds.
   const std::vector<PluginPtr>& list = plugins;
@@ -25,30 +25,32 @@ void Host::step() {
   std::vector<std::string> skipped;
   Plugin* slowest = nullptr;
   base::Duration slowestTime{-1};
-  // The first plugin to run starts at the pass's start: what lies between is a few checks, so
-  // its remaining budget is the whole Budget. Every later one reads the clock.
-  bool first = true;
+  // The clock is read once at the start and once as each hook returns: the budget of a plugin
+  // counts from the last reading, which the hook call moves on. What lies between a hook's
+  // return and the next hook (publishing, a few checks) is short and goes uncounted.
+  base::TimePoint last = start;
 
   for (std::size_t i = 0; i < list.size(); ++i) {
     Plugin& p = *list[(offset + i) % list.size()];
     const bool runs = p.edit([](const Status& s) { return s.State == StateOK && s.Enabled; });
     if (!runs || !p.L) continue;
-    base::Duration remaining = opt.Budget - (first ? base::Duration(0) : clock.Now() - start);
-    first = false;
+    base::Duration remaining = opt.Budget - (last - start);
     if (remaining < minHookBudget) {
       skipped.push_back(p.File);
       continue;
     }
     logAbout about(p.File);
+    const base::TimePoint began = last;
     try {
-      tick(p, remaining, tickSeconds);
+      tick(p, remaining, tickSeconds, last);
     } catch (const std::exception& e) {
       // A host fault around the hook (an allocation failing while the ops are published, say)
       // is this plugin's error, as one inside the hook is.
       p.buf.poisoned = true;
       failed(p, base::MakeError("panic in %s: %v\n%s", "on_tick", e.what(), faultTrace()));
     }
-    base::Duration took = p.LastTick();
+    // The hook's time, as callHook recorded it in LastTick, from the same two readings.
+    const base::Duration took = last - began;
     if (took > slowestTime) {
       slowestTime = took;
       slowest = &p;
@@ -62,7 +64,7 @@ void Host::step() {
             "rotates, so nothing is starved for long)",
             {opt.Budget, names});
   }
-  base::Duration passTime = clock.Now() - start;
+  base::Duration passTime = last - start;
   if (passTime > opt.Tick && slowest) {
     rateLog("pass", "plugins: a pass took %s against a %s tick — %s used %s",
             {measured(passTime), opt.Tick, slowest->File, measured(slowestTime)});
@@ -70,9 +72,10 @@ void Host::step() {
 }
 
 // One plugin's on_tick in the pass, with its error handling, drawing checks and publishing.
-void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds) {
+void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds,
+                base::TimePoint& clockRead) {
   p.buf.reset();
-  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds}, true)) {
+  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds}, true, &clockRead)) {
     p.buf.poisoned = true;
     failed(p, *err);
   } else {
@@ -89,7 +92,7 @@ void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds) {
             "with fewer than 2 or more than %d points); they were skipped",
             {p.File, p.buf.dropped, draw::maxPolyPts});
   }
-  p.publish();
+  p.publish(oneClock() ? &clockRead : nullptr);
 }
 
 void Host::failed(Plugin& p, const base::Error& err) {
@@ -104,14 +107,14 @@ void Host::failed(Plugin& p, const base::Error& err) {
   }
 }
 
-void Host::refreshSnapshot() {
+void Host::refreshSnapshot(const base::TimePoint* now) {
   snaps.refresh(opt, [this] {
     if (!opt.Input) return;
     override_->abort("the game lost focus");
     opt.Input->ReleaseAll();
     rateLog("focus-release",
             "plugins: game lost focus — every plugin-held key and button was released");
-  });
+  }, now);
 }
 
 }  // namespace skylark::plugin

@@ -67,6 +67,16 @@ void (*panicHandler)(const std::string&) = nullptr;
 // tail-called a C function: the interpreter drops such a frame, so a function that returns
 // string.format('%s', self) from a __tostring would otherwise recurse through C without a Lua
 // frame piling up.
+// The deadline check of the hook and of every API call, which run very often: the coarse clock
+// settles it while the deadline lies further ahead than the coarse clock may lag, and every 64th
+// check reads the precise clock whatever the coarse one says, should its ticks stall.
+bool pastDeadline(stateCtx& ctx) {
+  if ((++ctx.checks & 63) != 0 && ctx.clock->CoarseNow() + ctx.coarseLag < ctx.deadline) {
+    return false;
+  }
+  return ctx.clock->Now() >= ctx.deadline;
+}
+
 int luaFrames(lua_State* L, int stopAt) {
   lua_Debug ar;
   int n = 0;
@@ -108,7 +118,7 @@ void hook(lua_State* L, lua_Debug* ar) {
       break;
   }
   if (!ctx.passed) {
-    if (ctx.clock->Now() < ctx.deadline) return;
+    if (!pastDeadline(ctx)) return;
     ctx.passed = true;
     lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, 1);
   }
@@ -293,12 +303,13 @@ int globalTrampoline(lua_State* L) {
   return 0;
 }
 
-// Attaches a deadline budget from now and the memory limit for the life of one call, and
+// Attaches a deadline (a budget from now, or a time point) and the memory limit for the life of one call, and
 // detaches both on every way out, a host fault included.
 class attached {
  public:
-  attached(lua_State* L, base::Duration budget) : L(L), ctx(ctxOf(L)) {
-    ctx.deadline = ctx.clock->Now() + budget;
+  attached(lua_State* L, base::Duration budget) : attached(L, ctxOf(L).clock->Now() + budget) {}
+  attached(lua_State* L, base::TimePoint deadline) : L(L), ctx(ctxOf(L)) {
+    ctx.deadline = deadline;
     ctx.passed = false;
     ctx.armed = true;
     ctx.enforce = true;
@@ -352,7 +363,7 @@ void checkDeadline(lua_State* L) {
   stateCtx& ctx = ctxOf(L);
   if (!ctx.armed) return;
   if (!ctx.passed) {
-    if (ctx.clock->Now() < ctx.deadline) return;
+    if (!pastDeadline(ctx)) return;
     ctx.passed = true;
     arm(L, 1);
   }
@@ -412,6 +423,7 @@ void setPanicHandler(void (*handler)(const std::string& message)) { panicHandler
 lua_State* newLState(base::Clock& clock) {
   auto* ctx = new stateCtx;
   ctx->clock = &clock;
+  ctx->coarseLag = clock.CoarseLag();
   lua_State* L = lua_newstate(countingAlloc, ctx);
   if (!L) {
     delete ctx;
@@ -447,6 +459,8 @@ lua_State* newLState(base::Clock& clock) {
     refuseTable(L, msg);
     lua_setglobal(L, name.c_str());
   }
+  lua_pushcfunction(L, globalTrampoline);
+  ctx->globalCallRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, guarded<deferredXpcall>);
   lua_setglobal(L, "xpcall");
   lua_pushcfunction(L, guarded<sandboxPcall>);
@@ -523,13 +537,22 @@ callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
 
 callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
                       base::Duration budget, bool& found) {
+  return callGlobal(L, name, args, nargs, ctxOf(L).clock->Now(), budget, found);
+}
+
+callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
+                      base::TimePoint start, base::Duration budget, bool& found) {
   int top = lua_gettop(L);
   globalCall g{name, args, nargs};
   callResult r;
   int status;
   {
-    attached a(L, budget);
-    status = lua_cpcall(L, globalTrampoline, &g);
+    attached a(L, start + budget);
+    // The trampoline made once at start-up, called with lua_pcall: lua_cpcall would allocate a
+    // new closure for every call. Two pushes onto the stack's free minimum allocate nothing.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ctxOf(L).globalCallRef);
+    lua_pushlightuserdata(L, &g);
+    status = lua_pcall(L, 1, 0, 0);
   }
   found = g.found;
   if (status != 0) failed(L, status, r);

@@ -69,9 +69,12 @@ struct stateCtx {
   bool enforce = false;          // refuse growth beyond limit (inside calls and compiling)
   base::Clock* clock = nullptr;  // deadlines are measured on it
   base::TimePoint deadline{};
+  base::Duration coarseLag{0};   // clock's CoarseLag, read once
+  unsigned checks = 0;           // deadline checks made, for the precise read every 64th
   bool armed = false;            // a deadline is attached
   bool passed = false;           // the attached deadline has passed
   int depth = 0;                 // Lua frames entered, at least the frames on the stack
+  int globalCallRef = LUA_NOREF; // the registry's copy of callGlobal's trampoline
 };
 
 // The refusal tables, fixed at program start.
@@ -127,6 +130,10 @@ callResult protectedCall(lua_State* L, int nargs, base::Duration budget);
 // whether the global was a function; a missing function is success.
 callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
                       base::Duration budget, bool& found);
+// The same with the budget counted from start, a reading of the state's clock the caller has
+// just taken: a caller that reads the clock anyway saves one read.
+callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
+                      base::TimePoint start, base::Duration budget, bool& found);
 // Runs host-side work on the state (installing functions, reading tables) in protected mode,
 // under the memory limit and without a deadline; an interpreter error or a C++ exception from
 // work comes back as its text.

@@ -148,6 +148,34 @@ TEST_F(Sandbox, DeadlineStopsLoopsThatCatchTheirOwnErrors) {
   EXPECT_EQ(eval("result = 'fine'"), "fine");
 }
 
+// A clock whose cheap reading has stalled at its creation while the precise one runs on, as a
+// kernel's coarse clock would if its ticks stopped: the deadline still ends the call, through the
+// precise reading every so many checks.
+class stalledCoarseClock : public base::Clock {
+ public:
+  base::TimePoint Now() const override { return base::RealClock().Now(); }
+  base::TimePoint CoarseNow() const override { return stalled; }
+  void Sleep(base::Duration) override {}
+
+ private:
+  base::TimePoint stalled = base::RealClock().Now();
+};
+
+TEST(SandboxDeadline, EndsTheCallWhenTheCoarseClockStalls) {
+  stalledCoarseClock clock;
+  lua_State* L = newLState(clock);
+  ASSERT_NE(L, nullptr);
+  // Lua instructions (the count hook) and API calls (the guard's check) both end in time.
+  for (const char* code : {"while true do end", "while true do tonumber('1') end"}) {
+    ASSERT_EQ(luaL_loadstring(L, code), 0);
+    const auto start = std::chrono::steady_clock::now();
+    callResult r = protectedCall(L, 0, 20ms);
+    EXPECT_TRUE(r.timedOut) << code;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << code;
+  }
+  closeLState(L);
+}
+
 TEST_F(Sandbox, XpcallCallsItsHandlerAfterTheFailedCall) {
   EXPECT_EQ(eval("local ok, v = xpcall(function() error('x') end, function(e) return 'handled: ' .. e end)\n"
                  "result = tostring(ok) .. ' ' .. v"),
