@@ -36,7 +36,7 @@ int rarityIndex(const std::string& rarity) {
 
 }  // namespace
 
-Historian::Historian() : ring(eventRingCap) {}
+Historian::Historian() = default;
 
 // Advances the clock to at and returns the time the observation is taken to happen at.
 double Historian::touch(double at) {
@@ -133,8 +133,13 @@ void Historian::record(const Event& ev) {
     bump(tally.DeathsZone);
     if (zs) bump(zs->Deaths);
   }
-  // Assigning into a kept slot reuses its storage once the ring has filled.
-  ring[head] = ev;
+  // The ring grows to its size as events come (a run without any builds none); once full,
+  // assigning into a kept slot reuses its storage.
+  if (ring.size() < static_cast<std::size_t>(eventRingCap)) {
+    ring.push_back(ev);
+  } else {
+    ring[head] = ev;
+  }
   head = (head + 1) % eventRingCap;
   if (n < static_cast<std::size_t>(eventRingCap)) ++n;
   ++ringGen;

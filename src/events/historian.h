@@ -56,7 +56,7 @@ class Historian {
 
   std::mutex mu;
 
-  std::vector<Event> ring;  // eventRingCap slots, allocated once
+  std::vector<Event> ring;  // up to eventRingCap slots, filled in turn from the front
   std::size_t head = 0;     // next slot to write
   std::size_t n = 0;        // events held
 
