@@ -21,6 +21,15 @@ codePoint at(std::string_view s, std::size_t i) {
   return {cp, static_cast<std::size_t>(n), true};
 }
 
+bool isSpace(const codePoint& c) {
+  if (!c.valid) return false;
+  if (c.cp == ' ' || (c.cp >= '\t' && c.cp <= '\r') || c.cp == 0x85) return true;
+  if (c.cp < 0x80) return false;
+  const auto cat = utf8proc_category(c.cp);
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
+         cat == UTF8PROC_CATEGORY_ZP;
+}
+
 }  // namespace
 
 std::string LowerText(std::string_view s) {
@@ -104,6 +113,20 @@ bool ValidUTF8(std::string_view s) {
     i += c.len;
   }
   return true;
+}
+
+std::string_view TrimUnicodeSpace(std::string_view s) {
+  std::size_t first = s.size(), last = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const codePoint c = at(s, i);
+    if (!isSpace(c)) {
+      if (first == s.size()) first = i;
+      last = i + c.len;
+    }
+    i += c.len;
+  }
+  if (first == s.size()) return {};
+  return s.substr(first, last - first);
 }
 
 }  // namespace skylark::base

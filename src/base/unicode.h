@@ -20,6 +20,10 @@ bool EqualFold(std::string_view a, std::string_view b);
 std::string ReplaceNonText(std::string_view s);
 // The first max bytes of s at most, cut back to the start of a code point.
 std::string_view CutAtCodePoint(std::string_view s, std::size_t max);
+// s without leading and trailing white space: the ASCII blanks and controls \t to \r, NEL, and
+// every Unicode space, line and paragraph separator (no-break space included). A byte that does
+// not start valid UTF-8 is a character that is not white space.
+std::string_view TrimUnicodeSpace(std::string_view s);
 // s is well-formed UTF-8 throughout: no stray continuation byte, no truncated sequence, no
 // overlong form, no surrogate, nothing above U+10FFFF.
 bool ValidUTF8(std::string_view s);

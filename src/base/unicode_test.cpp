@@ -70,5 +70,21 @@ TEST(Unicode, ValidUTF8) {
   for (const tc& c : cases) EXPECT_EQ(ValidUTF8(c.s), c.valid) << Quote(c.s);
 }
 
+TEST(Unicode, TrimUnicodeSpace) {
+  struct tc {
+    std::string_view in, out;
+  } cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"  red  ", "red"},
+      {"\xc2\xa0red\xe2\x80\x83", "red"},          // no-break space, em space
+      {"\xc2\x85" "a b\xe2\x80\xa8\xe2\x80\xa9", "a b"},  // NEL, line and paragraph separators
+      {"\x01" "a\x1f", "\x01" "a\x1f"},                  // other controls are not white space
+      {" \xff ", "\xff"},                            // a byte that starts nothing is kept
+      {"\xe2\x80 ", "\xe2\x80"},                      // so is a truncated sequence
+  };
+  for (const tc& c : cases) EXPECT_EQ(TrimUnicodeSpace(c.in), c.out) << Quote(c.in);
+}
+
 }  // namespace
 }  // namespace skylark::base

@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include "base/format.h"
+#include "base/unicode.h"
 
 namespace skylark::draw {
 
@@ -14,17 +15,6 @@ constexpr std::uint32_t white = 0xFFFFFFFF;
 
 // The longest name in namedColours, in bytes.
 constexpr std::size_t longestName = 6;
-
-// White space as the trimming of a colour text sees it: the ASCII blanks and controls \t to
-// \r, NEL, and every Unicode space, line and paragraph separator (which includes no-break
-// space).
-bool isSpace(utf8proc_int32_t c) {
-  if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85) return true;
-  if (c < 0x80) return false;
-  const auto cat = utf8proc_category(c);
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
-         cat == UTF8PROC_CATEGORY_ZP;
-}
 
 // Decodes one character at the start of s; a byte that starts no valid UTF-8 sequence counts
 // as one character of its own that is not white space.
@@ -36,21 +26,6 @@ std::size_t decode(std::string_view s, utf8proc_int32_t& c) {
     return 1;
   }
   return static_cast<std::size_t>(n);
-}
-
-std::string_view trimSpace(std::string_view s) {
-  std::size_t first = s.size(), last = 0, i = 0;
-  while (i < s.size()) {
-    utf8proc_int32_t c;
-    const std::size_t n = decode(s.substr(i), c);
-    if (!isSpace(c)) {
-      if (first == s.size()) first = i;
-      last = i + n;
-    }
-    i += n;
-  }
-  if (first == s.size()) return {};
-  return s.substr(first, last - first);
 }
 
 // The named colour whose name is s lower-cased, if any. Lower-casing is Unicode's simple
@@ -152,7 +127,7 @@ std::pair<std::uint32_t, base::MaybeError> ParseColour(std::string_view text) {
   // ASCII texts, what plugins write, are trimmed and matched without decoding; the rest goes
   // through Unicode's white space and lower-casing. Both give the same answer on ASCII.
   std::string_view trimmed;
-  if (!trimASCII(text, trimmed)) trimmed = trimSpace(text);
+  if (!trimASCII(text, trimmed)) trimmed = base::TrimUnicodeSpace(text);
   if (trimmed.empty()) return {white, std::nullopt};
   std::uint32_t named = 0;
   // An ASCII start one byte longer than the longest name rules every name out; a shorter

@@ -3,44 +3,15 @@
 #include <set>
 
 #include <re2/re2.h>
-#include <utf8proc.h>
 
 #include "base/format.h"
+#include "base/unicode.h"
 #include "entrules/entrules.h"
 #include "entrules/rule_file.h"
 
 namespace skylark::entrules {
 
 namespace {
-
-// White space as names and terms are trimmed of it: the ASCII blanks and controls \t to \r,
-// NEL, and every Unicode space, line and paragraph separator (no-break space included).
-bool isSpace(utf8proc_int32_t c) {
-  if (c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85) return true;
-  if (c < 0x80) return false;
-  const auto cat = utf8proc_category(c);
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
-         cat == UTF8PROC_CATEGORY_ZP;
-}
-
-// s without leading and trailing white space. A byte that starts no valid UTF-8 sequence is a
-// character of its own that is not white space.
-std::string_view trim(std::string_view s) {
-  std::size_t first = s.size(), last = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    utf8proc_int32_t c = -1;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                    static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-    const std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 1;
-    if (n <= 0 || !isSpace(c)) {
-      if (first == s.size()) first = i;
-      last = i + len;
-    }
-    i += len;
-  }
-  if (first == s.size()) return {};
-  return s.substr(first, last - first);
-}
 
 // The pieces of a template between its "&"s, each trimmed, with one leading "!" dropped (and
 // the rest trimmed again) and noted.
@@ -53,10 +24,11 @@ std::vector<piece> pieces(std::string_view tmpl) {
   std::vector<piece> out;
   for (std::size_t start = 0;;) {
     const std::size_t amp = tmpl.find('&', start);
-    piece p{trim(tmpl.substr(start, amp == std::string_view::npos ? amp : amp - start))};
+    piece p{base::TrimUnicodeSpace(
+        tmpl.substr(start, amp == std::string_view::npos ? amp : amp - start))};
     if (p.text.starts_with('!')) {
       p.negate = true;
-      p.text = trim(p.text.substr(1));
+      p.text = base::TrimUnicodeSpace(p.text.substr(1));
     }
     out.push_back(p);
     if (amp == std::string_view::npos) break;
@@ -68,7 +40,7 @@ std::vector<piece> pieces(std::string_view tmpl) {
 }  // namespace
 
 std::pair<template_, base::MaybeError> parseTemplate(std::string_view text) {
-  if (trim(text).empty()) return {{}, base::MakeError("template is empty")};
+  if (base::TrimUnicodeSpace(text).empty()) return {{}, base::MakeError("template is empty")};
   template_ t;
   t.src = std::string(text);
   RE2::Options opts;
@@ -119,7 +91,7 @@ Parsed parseRules(std::string_view text) {
   std::set<std::string, std::less<>> names;
   for (std::size_t i = 0; i < raws.size(); ++i) {
     const rawRule& raw = raws[i];
-    const std::string name(trim(raw.name));
+    const std::string name(base::TrimUnicodeSpace(raw.name));
     if (name.empty()) {
       out.problems.push_back(base::Sprintf("rule %d has no name", i));
       continue;

@@ -10,24 +10,12 @@
 #include "game/snapshot.h"
 #include "plugin/api.h"
 #include "plugin/host.h"
+#include "plugin/record_fields.h"
 #include "poikind/poikind.h"
 
 namespace skylark::plugin {
 
 namespace {
-
-void setNumber(lua_State* L, const char* key, double v) {
-  lua_pushnumber(L, v);
-  lua_setfield(L, -2, key);
-}
-void setBool(lua_State* L, const char* key, bool v) {
-  lua_pushboolean(L, v);
-  lua_setfield(L, -2, key);
-}
-void setText(lua_State* L, const char* key, const std::string& v) {
-  lua_pushlstring(L, v.data(), v.size());
-  lua_setfield(L, -2, key);
-}
 
 // The keys of an entity record, in the order they are set.
 constexpr const char* entityKeys[] = {

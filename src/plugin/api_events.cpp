@@ -8,6 +8,7 @@
 #include "plugin/api.h"
 #include "plugin/api_args.h"
 #include "plugin/host.h"
+#include "plugin/record_fields.h"
 
 namespace skylark::plugin {
 
@@ -20,18 +21,6 @@ std::pair<events::EventsSnapshot, bool> history(Plugin& p) {
   return f();
 }
 
-void setNumber(lua_State* L, const char* key, double v) {
-  lua_pushnumber(L, v);
-  lua_setfield(L, -2, key);
-}
-void setText(lua_State* L, const char* key, const std::string& v) {
-  lua_pushlstring(L, v.data(), v.size());
-  lua_setfield(L, -2, key);
-}
-void setBool(lua_State* L, const char* key, bool v) {
-  lua_pushboolean(L, v);
-  lua_setfield(L, -2, key);
-}
 
 // An event as a table of all fifteen keys, whatever its kind.
 void pushEvent(lua_State* L, const events::Event& e) {

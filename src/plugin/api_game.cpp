@@ -9,6 +9,7 @@
 #include "game/snapshot.h"
 #include "plugin/api.h"
 #include "plugin/host.h"
+#include "plugin/record_fields.h"
 
 namespace skylark::plugin {
 
@@ -18,18 +19,6 @@ using game::Snapshot;
 
 std::shared_ptr<const Snapshot> snap(Plugin& p) { return p.host().snapshot(); }
 
-void setNumber(lua_State* L, const char* key, double v) {
-  lua_pushnumber(L, v);
-  lua_setfield(L, -2, key);
-}
-void setBool(lua_State* L, const char* key, bool v) {
-  lua_pushboolean(L, v);
-  lua_setfield(L, -2, key);
-}
-void setText(lua_State* L, const char* key, const std::string& v) {
-  lua_pushlstring(L, v.data(), v.size());
-  lua_setfield(L, -2, key);
-}
 
 // A text argument as the interpreter's string check reads it (a number becomes its text), all of
 // its bytes: a text with a zero byte inside is not the text before that byte. The view lives as
