@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "base/unicode.h"
+#include "sandbox/calls.h"
 #include "sandbox/lua_patterns.h"
 #include "sandbox/lua_tables.h"
 
@@ -61,97 +62,6 @@ const std::map<std::string, std::string>& legacyPluginKeys() {
 namespace {
 
 void (*panicHandler)(const std::string&) = nullptr;
-
-// The frames of the call depth on the stack, counted up to at most stopAt + 1: every Lua frame,
-// and every C frame called by another C frame. The second kind stands for a Lua frame that
-// tail-called a C function: the interpreter drops such a frame, so a function that returns
-// string.format('%s', self) from a __tostring would otherwise recurse through C without a Lua
-// frame piling up.
-// The deadline check of the hook and of every API call, which run very often: the coarse clock
-// settles it while the deadline lies further ahead than the coarse clock may lag, and every 64th
-// check reads the precise clock whatever the coarse one says, should its ticks stall.
-bool pastDeadline(stateCtx& ctx) {
-  if ((++ctx.checks & 63) != 0 && ctx.clock->CoarseNow() + ctx.coarseLag < ctx.deadline) {
-    return false;
-  }
-  return ctx.clock->Now() >= ctx.deadline;
-}
-
-int luaFrames(lua_State* L, int stopAt) {
-  lua_Debug ar;
-  int n = 0;
-  bool calleeIsC = false;
-  for (int level = 0; n <= stopAt && lua_getstack(L, level, &ar); ++level) {
-    lua_getinfo(L, "S", &ar);
-    bool isC = ar.what[0] == 'C';
-    if (!isC || calleeIsC) ++n;
-    calleeIsC = isC;
-  }
-  return n;
-}
-
-// The one hook of a running call: deadlines on the count event, the call depth on call and
-// return events.
-//
-// The depth counter goes up at every call event and down at every return of a Lua function.
-// Calls of C functions and tail calls have no return of their own, and an error unwinds frames
-// without return events, so the counter can only run ahead of the frames really on the stack;
-// when it reaches the limit the frames are counted exactly and the counter set to that. So the
-// exact count is taken rarely, and a frame past the limit is always caught at its call.
-void hook(lua_State* L, lua_Debug* ar) {
-  stateCtx& ctx = ctxOf(L);
-  if (!ctx.armed) return;
-  switch (ar->event) {
-    case LUA_HOOKCALL:
-      if (++ctx.depth > maxCallDepth) {
-        ctx.depth = luaFrames(L, maxCallDepth);
-        if (ctx.depth > maxCallDepth) {
-          ctx.depth = maxCallDepth;
-          luaL_error(L, "stack overflow");
-        }
-      }
-      return;
-    case LUA_HOOKRET:
-      if (ctx.depth > 0) --ctx.depth;
-      return;
-    default:
-      break;
-  }
-  if (!ctx.passed) {
-    if (!pastDeadline(ctx)) return;
-    ctx.passed = true;
-    lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, 1);
-  }
-  luaL_error(L, "the time limit of this call ran out");
-}
-
-void arm(lua_State* L, int every) {
-  lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, every);
-}
-
-// The allocator of every plugin state: counts the state's bytes and, while plugin code runs,
-// refuses growth beyond the state's limit. Shrinking always succeeds. A large allocation while a
-// deadline is attached also looks at the clock: the few instructions that build large strings
-// are slow, and past the deadline the hook is set to fire at the very next instruction.
-void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-  auto* ctx = static_cast<stateCtx*>(ud);
-  size_t old = ptr ? osize : 0;
-  if (nsize == 0) {
-    std::free(ptr);
-    ctx->used -= old;
-    return nullptr;
-  }
-  if (nsize > old && ctx->enforce && ctx->used - old + nsize > ctx->limit) return nullptr;
-  void* q = std::realloc(ptr, nsize);
-  if (!q) return nullptr;
-  ctx->used = ctx->used - old + nsize;
-  if (nsize >= bigAllocBytes && ctx->armed && !ctx->passed &&
-      ctx->clock->Now() >= ctx->deadline) {
-    ctx->passed = true;
-    arm(ctx->L, 1);
-  }
-  return q;
-}
 
 int refuseFn(lua_State* L) {
   return luaL_error(L, "%s", lua_tostring(L, lua_upvalueindex(1)));
@@ -265,86 +175,7 @@ int panicFn(lua_State* L) {
   std::abort();
 }
 
-// Runs a hostCall's work inside lua_cpcall.
-struct hostWork {
-  const std::function<void(lua_State*)>* work;
-  std::string fault;
-};
-
-int hostTrampoline(lua_State* L) {
-  auto* w = static_cast<hostWork*>(lua_touserdata(L, 1));
-  lua_pop(L, 1);
-  try {
-    (*w->work)(L);
-  } catch (const std::exception& e) {
-    w->fault = e.what();
-  }
-  if (!w->fault.empty()) return luaL_error(L, "%s", w->fault.c_str());
-  return 0;
-}
-
-// A callGlobal's look-up and call, inside lua_cpcall.
-struct globalCall {
-  const char* name;
-  const double* args;
-  int nargs;
-  bool found = false;
-};
-
-int globalTrampoline(lua_State* L) {
-  auto* g = static_cast<globalCall*>(lua_touserdata(L, 1));
-  lua_settop(L, 0);
-  lua_pushstring(L, g->name);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  if (!lua_isfunction(L, -1)) return 0;
-  g->found = true;
-  for (int i = 0; i < g->nargs; ++i) lua_pushnumber(L, g->args[i]);
-  lua_call(L, g->nargs, 0);
-  return 0;
-}
-
-// Attaches a deadline (a budget from now, or a time point) and the memory limit for the life of one call, and
-// detaches both on every way out, a host fault included.
-class attached {
- public:
-  attached(lua_State* L, base::Duration budget) : attached(L, ctxOf(L).clock->Now() + budget) {}
-  attached(lua_State* L, base::TimePoint deadline) : L(L), ctx(ctxOf(L)) {
-    ctx.deadline = deadline;
-    ctx.passed = false;
-    ctx.armed = true;
-    ctx.enforce = true;
-    ctx.depth = 0;
-    arm(L, deadlineCheckEvery);
-  }
-  ~attached() {
-    lua_sethook(L, nullptr, 0, 0);
-    ctx.armed = false;
-    ctx.enforce = false;
-  }
-  attached(const attached&) = delete;
-  attached& operator=(const attached&) = delete;
-
- private:
-  lua_State* L;
-  stateCtx& ctx;
-};
-
-// Fills r from a failed call's status and the error value on top of the stack, and pops it.
-void failed(lua_State* L, int status, callResult& r) {
-  stateCtx& ctx = ctxOf(L);
-  r.status = status;
-  r.timedOut = ctx.passed || ctx.clock->Now() >= ctx.deadline;
-  r.message = errorText(L, -1);
-  lua_pop(L, 1);
-}
-
 }  // namespace
-
-stateCtx& ctxOf(lua_State* L) {
-  void* ud = nullptr;
-  lua_getallocf(L, &ud);
-  return *static_cast<stateCtx*>(ud);
-}
 
 void refuseTable(lua_State* L, const std::string& msg) {
   lua_newtable(L);
@@ -357,36 +188,6 @@ void refuseTable(lua_State* L, const std::string& msg) {
   lua_setfield(L, -3, "__newindex");
   lua_setfield(L, -2, "__call");
   lua_setmetatable(L, -2);
-}
-
-void checkDeadline(lua_State* L) {
-  stateCtx& ctx = ctxOf(L);
-  if (!ctx.armed) return;
-  if (!ctx.passed) {
-    if (!pastDeadline(ctx)) return;
-    ctx.passed = true;
-    arm(L, 1);
-  }
-  luaL_error(L, "the time limit of this call ran out");
-}
-
-bool deadlinePassed(lua_State* L) {
-  const stateCtx& ctx = ctxOf(L);
-  return ctx.armed && ctx.passed;
-}
-
-int guardedCall(lua_State* L, int (*fn)(lua_State* L, void* ud), void* ud) {
-  checkDeadline(L);
-  std::string fault;
-  try {
-    return fn(L, ud);
-  } catch (const std::exception& e) {
-    fault = e.what();
-  }
-  return luaL_error(L,
-                    "internal error in a plugin API call: %s — this is a skylark bug, not this "
-                    "plugin's; please report it with the log",
-                    fault.c_str());
 }
 
 void capStringRep(lua_State* L) {
@@ -519,71 +320,6 @@ std::string errorText(lua_State* L, int idx) {
   std::string out = cutText(std::string_view(s, len), maxErrorBytes);
   lua_pop(L, 1);
   return out;
-}
-
-callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
-  int fnIdx = lua_gettop(L) - nargs;
-  callResult r;
-  int status;
-  {
-    attached a(L, budget);
-    status = lua_pcall(L, nargs, 0, 0);
-  }
-  if (status != 0) failed(L, status, r);
-  lua_settop(L, fnIdx - 1);
-  if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
-  return r;
-}
-
-callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
-                      base::Duration budget, bool& found) {
-  return callGlobal(L, name, args, nargs, ctxOf(L).clock->Now(), budget, found);
-}
-
-callResult callGlobal(lua_State* L, const char* name, const double* args, int nargs,
-                      base::TimePoint start, base::Duration budget, bool& found) {
-  int top = lua_gettop(L);
-  globalCall g{name, args, nargs};
-  callResult r;
-  int status;
-  {
-    attached a(L, start + budget);
-    // The trampoline made once at start-up, called with lua_pcall: lua_cpcall would allocate a
-    // new closure for every call. Two pushes onto the stack's free minimum allocate nothing.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ctxOf(L).globalCallRef);
-    lua_pushlightuserdata(L, &g);
-    status = lua_pcall(L, 1, 0, 0);
-  }
-  found = g.found;
-  if (status != 0) failed(L, status, r);
-  lua_settop(L, top);
-  if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
-  return r;
-}
-
-base::MaybeError hostCall(lua_State* L, const std::function<void(lua_State*)>& work) {
-  stateCtx& ctx = ctxOf(L);
-  int top = lua_gettop(L);
-  hostWork w{&work, {}};
-  ctx.enforce = true;
-  int status = lua_cpcall(L, hostTrampoline, &w);
-  ctx.enforce = false;
-  base::MaybeError err;
-  if (status != 0) err = base::Error(errorText(L, -1));
-  lua_settop(L, top);
-  return err;
-}
-
-base::MaybeError compile(lua_State* L, const std::string& text, const std::string& chunkName) {
-  stateCtx& ctx = ctxOf(L);
-  ctx.enforce = true;
-  int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
-  ctx.enforce = false;
-  if (status == 0) return std::nullopt;
-  base::Error e(errorText(L, -1));
-  lua_pop(L, 1);
-  if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT, 0);
-  return e;
 }
 
 }  // namespace skylark::sandbox
