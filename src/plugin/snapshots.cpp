@@ -9,7 +9,7 @@ snapshots::snapshots(base::Clock& gameClock)
     : clock(gameClock), started(gameClock.Now()), snap(std::make_shared<const game::Snapshot>()) {}
 
 std::shared_ptr<const game::Snapshot> snapshots::current() const {
-  std::shared_lock lock(mu);
+  std::lock_guard lock(mu);
   return snap;
 }
 
@@ -90,7 +90,7 @@ void snapshots::refresh(const Options& opt, const std::function<void()>& focusLo
   }
   std::shared_ptr<const game::Snapshot> old;
   {
-    std::unique_lock lock(mu);
+    std::lock_guard lock(mu);
     old = std::move(snap);
     snap = std::move(s);
     packMemo.clear();
@@ -100,9 +100,9 @@ void snapshots::refresh(const Options& opt, const std::function<void()>& focusLo
 }
 
 std::pair<PackList, bool> snapshots::packs(double radius) {
-  // Held for writing throughout, so callers are served one at a time and the snapshot cannot
-  // change under a computation.
-  std::unique_lock lock(mu);
+  // Held throughout, so callers are served one at a time and the snapshot cannot change under a
+  // computation.
+  std::lock_guard lock(mu);
   for (const auto& [r, list] : packMemo) {
     if (r == radius) return {list, snap->EntitiesOK};
   }

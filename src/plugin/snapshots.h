@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <shared_mutex>
+#include <mutex>
 #include <vector>
 
 #include "base/clock.h"
@@ -50,7 +50,9 @@ class snapshots {
   base::Clock& clock;
   base::TimePoint started;
 
-  mutable std::shared_mutex mu;
+  // A plain mutex: every holder holds it for a few instructions, and a reader-writer lock costs
+  // the tick pass more than it could save.
+  mutable std::mutex mu;
   std::shared_ptr<const game::Snapshot> snap;
   std::vector<std::pair<double, PackList>> packMemo;  // emptied at every refresh
   // The snapshot the last refresh replaced, built into again by the next one unless a reader

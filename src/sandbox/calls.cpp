@@ -2,6 +2,7 @@
 // the call depth on call and return events), the counting allocator that holds a state to its
 // memory limit, and the protected calls that attach both for the life of one call.
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
@@ -140,7 +141,21 @@ struct globalCall {
 int globalTrampoline(lua_State* L) {
   auto* g = static_cast<globalCall*>(lua_touserdata(L, 1));
   lua_settop(L, 0);
-  lua_pushstring(L, g->name);
+  // The name as an interpreter string, kept in the registry from the last call: the tick pass
+  // looks up the same name every tick, and making the string means hashing and interning it.
+  stateCtx& ctx = ctxOf(L);
+  if (ctx.lastGlobalRef != LUA_NOREF && std::strcmp(ctx.lastGlobal, g->name) == 0) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ctx.lastGlobalRef);
+  } else {
+    lua_pushstring(L, g->name);
+    if (std::strlen(g->name) < sizeof ctx.lastGlobal) {
+      luaL_unref(L, LUA_REGISTRYINDEX, ctx.lastGlobalRef);
+      ctx.lastGlobalRef = LUA_NOREF;
+      lua_pushvalue(L, -1);
+      ctx.lastGlobalRef = luaL_ref(L, LUA_REGISTRYINDEX);
+      std::strcpy(ctx.lastGlobal, g->name);
+    }
+  }
   lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_isfunction(L, -1)) return 0;
   g->found = true;

@@ -75,6 +75,8 @@ struct stateCtx {
   bool passed = false;           // the attached deadline has passed
   int depth = 0;                 // Lua frames entered, at least the frames on the stack
   int globalCallRef = LUA_NOREF; // the registry's copy of callGlobal's trampoline
+  char lastGlobal[32] = {};      // the global callGlobal looked up last (when shorter), and the
+  int lastGlobalRef = LUA_NOREF; // registry's copy of its name as an interpreter string
 };
 
 // The refusal tables, fixed at program start.
