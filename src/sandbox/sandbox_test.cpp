@@ -148,6 +148,27 @@ TEST_F(Sandbox, DeadlineStopsLoopsThatCatchTheirOwnErrors) {
   EXPECT_EQ(eval("result = 'fine'"), "fine");
 }
 
+TEST_F(Sandbox, CallGlobalCallsTheNamedFunctionWhateverWasCalledBefore) {
+  ASSERT_EQ(eval("calls = '' "
+                 "function a() calls = calls .. 'a' end "
+                 "function b() calls = calls .. 'b' end "
+                 "function a_function_whose_name_is_long_enough() calls = calls .. 'L' end "
+                 "result = 'ok'"),
+            "ok");
+  // Names repeat and alternate, a long one among them; a missing name is found to be missing.
+  const char* names[] = {"a", "a", "b", "a_function_whose_name_is_long_enough", "b", "missing",
+                         "a"};
+  std::string missing;
+  for (const char* name : names) {
+    bool found = false;
+    callResult r = callGlobal(L, name, nullptr, 0, 2s, found);
+    EXPECT_EQ(r.status, 0) << name;
+    if (!found) missing += name;
+  }
+  EXPECT_EQ(missing, "missing");
+  EXPECT_EQ(eval("result = calls"), "aabLba");
+}
+
 // A clock whose cheap reading has stalled at its creation while the precise one runs on, as a
 // kernel's coarse clock would if its ticks stopped: the deadline still ends the call, through the
 // precise reading every so many checks.
