@@ -102,7 +102,7 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
     return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
   }
   if (!found && r.status == 0) {
-    if (clockRead) *clockRead = deadlineClock.Now();
+    ended();
     return std::nullopt;
   }
   base::Duration elapsed = ended();

@@ -50,8 +50,8 @@ class snapshots {
   base::Clock& clock;
   base::TimePoint started;
 
-  // A plain mutex: every holder holds it for a few instructions, and a reader-writer lock costs
-  // the tick pass more than it could save.
+  // A plain mutex: readers hold it only to copy the pointer, and a reader-writer lock cost the
+  // tick pass more than concurrent readers could save. packs holds it through a computation.
   mutable std::mutex mu;
   std::shared_ptr<const game::Snapshot> snap;
   std::vector<std::pair<double, PackList>> packMemo;  // emptied at every refresh

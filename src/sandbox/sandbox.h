@@ -27,8 +27,8 @@
 // raise, such as luaL_checknumber or an allocation) while C++ objects with destructors are alive
 // in its frames: their destructors run as the error unwinds, nothing leaks. Two rules go with
 // that: never raise from inside a catch block (turn the exception into a value, leave the block,
-// then raise), and never catch (...) in code that runs under the interpreter, because a Lua error
-// is a foreign exception that such a handler would swallow.
+// then raise), and in code that runs under the interpreter catch std::exception only, never every
+// exception with an ellipsis handler: a Lua error is a foreign exception that it would swallow.
 #pragma once
 
 #include <lua.hpp>
