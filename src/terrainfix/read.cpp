@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -80,16 +81,23 @@ Loaded ReadDecompressed(Source& in) {
     return failed(base::MakeError("%s is truncated: %d cells expected: %w", name, cells, *e));
   }
 
-  // The rest must be empty. It is read to its end, so that a fault in the stream's tail (its
-  // checksum) is found, and counted through a small buffer, so that a stream that inflates to
-  // gigabytes after its cells costs no memory.
+  // The rest must be empty. Up to maxTailBytes it is read to its end, so that a fault in the
+  // stream's tail (its checksum) is found and the extra bytes are counted exactly; they pass
+  // through a small buffer, never kept. Past that the count stops: a small file can inflate to
+  // gigabytes of tail, and counting them all would cost minutes to say no more than this.
   std::array<std::uint8_t, 64 * 1024> scratch;
   std::uint64_t extra = 0;
-  for (;;) {
-    ReadResult r = in.Read(scratch);
+  while (extra <= maxTailBytes) {
+    // Never asks for more than one byte past the bound, so the tail inflates no further.
+    const std::uint64_t room = maxTailBytes - extra + 1;
+    ReadResult r = in.Read(std::span(scratch).first(std::min<std::uint64_t>(scratch.size(), room)));
     if (r.err) return failed(base::MakeError("%s is corrupt: %w", name, *r.err));
     if (r.n == 0) break;
     extra += r.n;
+  }
+  if (extra > maxTailBytes) {
+    return failed(base::MakeError("%s has more than %d bytes after the %d cells it declares", name,
+                                  maxTailBytes, cells));
   }
   if (extra > 0) {
     return failed(base::MakeError("%s has %d bytes after the %d cells it declares", name, extra,

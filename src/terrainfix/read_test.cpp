@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ std::string cut(std::string s, std::size_t drop) {
   return s;
 }
 
+// The 4 x 4 fixture G1 followed, inside its one gzip stream, by `zeros` zero bytes.
+std::string withTail(std::uint64_t zeros) {
+  GzipWriter w(1);
+  w.Write(Content({}, 16));
+  const std::string mib(1 << 20, '\0');
+  for (; zeros >= mib.size(); zeros -= mib.size()) w.Write(mib);
+  w.Write(std::string_view(mib).substr(0, zeros));
+  return w.Finish();
+}
+
 struct Refusal {
   const char* what;
   std::string file;
@@ -64,6 +75,7 @@ std::vector<Refusal> refusals() {
   big.height = 64;
   // Stored without compression, so that cutting the file in half cuts the cells in half.
   const std::string stored = Gzip(Content(big, 4096), 0);
+  const std::string pastBound = withTail(maxTailBytes + 1);
   return {
       {"empty file", "", "not a gzip stream: EOF"},
       {"not gzip", "hello, world", "not a gzip stream: incorrect header check"},
@@ -118,6 +130,14 @@ std::vector<Refusal> refusals() {
        "G1 has 1 bytes after the 16 cells it declares"},
       {"many bytes after the cells", Gzip(Content({}, 16 + 100000)),
        "G1 has 100000 bytes after the 16 cells it declares"},
+      {"a tail of exactly the counted bound", withTail(maxTailBytes),
+       "G1 has 67108864 bytes after the 16 cells it declares"},
+      {"a tail one byte past the bound", pastBound,
+       "G1 has more than 67108864 bytes after the 16 cells it declares"},
+      // Past the bound the trailer is never reached: the tail's length is the refusal.
+      {"a checksum fault past the bound", with(pastBound, pastBound.size() - 8,
+                                                 pastBound[pastBound.size() - 8] ^ 1),
+       "G1 has more than 67108864 bytes after the 16 cells it declares"},
       {"a checksum fault wins over extra bytes",
        [] {
          std::string s = Gzip(Content({}, 20));
@@ -224,7 +244,7 @@ TEST(Read, TheLargestGridIsAccepted) {
 }
 
 // A small file that inflates to a quarter of a gigabyte after its cells: the extra bytes are
-// counted through a fixed buffer (bench/terrain_bench.cpp measures a whole gigabyte's memory).
+// counted through a fixed buffer, and only up to the bound.
 TEST(Read, CountsAnInflatingTailWithoutKeepingIt) {
   GzipWriter w(1);
   w.Write(Content({.width = 2, .height = 2}, 4));
@@ -234,7 +254,41 @@ TEST(Read, CountsAnInflatingTailWithoutKeepingIt) {
   EXPECT_LT(file.size(), 2u << 20);  // over a hundred times smaller than what it inflates to
   Loaded l = Read(file);
   ASSERT_TRUE(l.err);
-  EXPECT_EQ(l.err->msg, "G1 has 268435456 bytes after the 4 cells it declares");
+  EXPECT_EQ(l.err->msg, "G1 has more than 67108864 bytes after the 4 cells it declares");
+}
+
+// Serves a fixture's content and then zeros without end, counting what it handed out.
+class EndlessTail final : public Source {
+ public:
+  explicit EndlessTail(std::string_view content) : content_(content) {}
+  ReadResult Read(std::span<std::uint8_t> buf) override {
+    std::size_t n = 0;
+    if (served_ < content_.size()) {
+      n = std::min(buf.size(), content_.size() - static_cast<std::size_t>(served_));
+      std::copy_n(content_.data() + served_, n, buf.data());
+    } else {
+      n = buf.size();
+      std::fill_n(buf.data(), n, 0);
+    }
+    served_ += n;
+    return {n, std::nullopt};
+  }
+  std::uint64_t served() const { return served_; }
+
+ private:
+  std::string_view content_;
+  std::uint64_t served_ = 0;
+};
+
+// A tail that never ends is refused once the bound is passed, having pulled one byte past it.
+TEST(ReadDecompressed, StopsCountingATailAtTheBound) {
+  const std::string content = Content({}, 16);
+  EndlessTail src(content);
+  Loaded l = ReadDecompressed(src);
+  ASSERT_TRUE(l.err);
+  EXPECT_EQ(l.err->msg, "G1 has more than 67108864 bytes after the 16 cells it declares");
+  EXPECT_GT(src.served(), content.size() + maxTailBytes);
+  EXPECT_LE(src.served(), content.size() + maxTailBytes + 1);
 }
 
 TEST(ReadDecompressed, ReadsContentWithoutTheGzipLayer) {

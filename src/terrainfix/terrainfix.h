@@ -24,11 +24,15 @@
 //   "name is short (%d bytes expected): %w"
 //   "%s is truncated: %d cells expected: %w"
 //   "%s is corrupt: %w"                          (the rest of the stream failed to read)
-//   "%s has %d bytes after the %d cells it declares"
+//   "%s has %d bytes after the %d cells it declares"              (at most maxTailBytes)
+//   "%s has more than 67108864 bytes after the %d cells it declares"
 // where %w is the cause, kept attached: the gzip layer's reason (see gzip.h), "EOF" or
 // "unexpected EOF". The cell limit is checked before the name is read and before the one cell
-// array is allocated, at its declared size; bytes after the cells are counted, never kept, so
-// a stream that inflates without end costs time but no memory.
+// array is allocated, at its declared size. Bytes after the cells are counted, never kept, and
+// only up to maxTailBytes: the reader inflates at most that much plus one byte past the cells,
+// so a stream that inflates without end costs neither memory nor more than a moment. Within the
+// bound the stream is read to its end, trailer included, so a corrupt tail is reported as
+// corrupt; past it the checksum is never reached, and the tail's length is the refusal.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +52,8 @@ inline constexpr int formatVersion = 1;
 inline constexpr std::size_t headerBytes = 18;
 inline constexpr std::uint64_t maxCells = 67108864;  // 8192 x 8192
 inline constexpr std::size_t maxName = 255;
+// The most bytes after the cells the reader inflates to count them (the cell limit's size).
+inline constexpr std::uint64_t maxTailBytes = 64u << 20;
 // The largest fixture file Load opens. The largest content the format allows, stored without
 // compression, is under 68 MB with gzip's framing; the rest is room for gzip header fields.
 inline constexpr std::uint64_t maxFileBytes = 80u << 20;
