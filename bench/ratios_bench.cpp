@@ -159,6 +159,15 @@ work sandboxedCalls() {
   };
 }
 
+// A tick that makes 2000 calls (a C function and a Lua one in turn) from a given call depth:
+// the depth count's cost must not grow with the depth.
+std::string callsAtDepth(int depth) {
+  return "local function f(x) return x end "
+         "local function at(d) if d > 0 then return at(d - 1) + 0 end "
+         "for i = 1, 1000 do f(math.abs(i)) end return 0 end at(" + std::to_string(depth) + ")";
+}
+constexpr int callsAtDepthPerTick = 2000;
+
 work steps(const std::string& body) {
   auto h = std::make_shared<oneHost>(body);
   return [h](std::int64_t n) {
@@ -229,6 +238,8 @@ std::vector<measure> measures() {
       {"Host::Step, one plugin, empty on_tick", "armed call", 2.5, 1, armedCall(), steps("")},
       {"draw.line(x1, y1, x2, y2), per call", "four-number C call", 2.0, callsPerTick,
        fourNumberCalls(), steps(lineLoop)},
+      {"2000 calls at depth 245, per call", "the same at depth 5", 2.0, callsAtDepthPerTick,
+       steps(callsAtDepth(5)), steps(callsAtDepth(245))},
       {"(the armed call itself)", "bare call", 0, 1, bareCall(), armedCall()},
       {"(a Lua call under the sandbox's hooks)", "Lua call, no hook", 0, callsPerLoop,
        bareCalls(), sandboxedCalls()},

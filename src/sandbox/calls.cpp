@@ -1,5 +1,5 @@
-// Running plugin code under the sandbox's limits: the one hook (the deadline on the count event,
-// the call depth on call and return events), the counting allocator that holds a state to its
+// Running plugin code under the sandbox's limits: the one hook (the deadline on the count and
+// call events, the call depth on call events), the counting allocator that holds a state to its
 // memory limit, and the protected calls that attach both for the life of one call.
 #include <cstdlib>
 #include <cstring>
@@ -25,61 +25,29 @@ bool pastDeadline(stateCtx& ctx) {
   return ctx.clock->Now() >= ctx.deadline;
 }
 
-// The frames of the call depth on the stack, counted up to at most stopAt + 1: every Lua frame,
-// and every C frame called by another C frame. The second kind stands for a Lua frame that
-// tail-called a C function: the interpreter drops such a frame, so a function that returns
-// string.format('%s', self) from a __tostring would otherwise recurse through C without a Lua
-// frame piling up.
-int luaFrames(lua_State* L, int stopAt) {
-  lua_Debug ar;
-  int n = 0;
-  bool calleeIsC = false;
-  for (int level = 0; n <= stopAt && lua_getstack(L, level, &ar); ++level) {
-    lua_getinfo(L, "S", &ar);
-    bool isC = ar.what[0] == 'C';
-    if (!isC || calleeIsC) ++n;
-    calleeIsC = isC;
-  }
-  return n;
-}
-
-// The one hook of a running call: deadlines on the count event, the call depth on call and
-// return events.
-//
-// The depth counter goes up at every call event and down at every return of a Lua function.
-// Calls of C functions and tail calls have no return of their own, and an error unwinds frames
-// without return events, so the counter can only run ahead of the frames really on the stack;
-// when it reaches the limit the frames are counted exactly and the counter set to that. So the
-// exact count is taken rarely, and a frame past the limit is always caught at its call.
+// The one hook of a running call. The deadline is checked on the count event and on every call
+// event, so a loop whose every turn calls a slow library function stops after the call that
+// ran past it; the call event also keeps the call depth (frames.h).
 void hook(lua_State* L, lua_Debug* ar) {
   stateCtx& ctx = ctxOf(L);
   if (!ctx.armed) return;
-  switch (ar->event) {
-    case LUA_HOOKCALL:
-      if (++ctx.depth > maxCallDepth) {
-        ctx.depth = luaFrames(L, maxCallDepth);
-        if (ctx.depth > maxCallDepth) {
-          ctx.depth = maxCallDepth;
-          luaL_error(L, "stack overflow");
-        }
-      }
-      return;
-    case LUA_HOOKRET:
-      if (ctx.depth > 0) --ctx.depth;
-      return;
-    default:
-      break;
+  if (ar->event == LUA_HOOKCALL) {
+    lua_Debug caller;
+    if (ctx.frames.enter(ar->i_ci, frameSlot(L, 1, caller)) > maxCallDepth &&
+        ctx.frames.depth(L, maxCallDepth) > maxCallDepth) {
+      luaL_error(L, "stack overflow");
+    }
   }
   if (!ctx.passed) {
     if (!pastDeadline(ctx)) return;
     ctx.passed = true;
-    lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, 1);
+    lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
   }
   luaL_error(L, "the time limit of this call ran out");
 }
 
 void arm(lua_State* L, int every) {
-  lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET, every);
+  lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL, every);
 }
 
 }  // namespace
@@ -176,7 +144,7 @@ class attached {
     ctx.passed = false;
     ctx.armed = true;
     ctx.enforce = true;
-    ctx.depth = 0;
+    ctx.frames.clear();
     arm(L, deadlineCheckEvery);
   }
   ~attached() {
@@ -226,7 +194,6 @@ bool deadlinePassed(lua_State* L) {
 }
 
 int guardedCall(lua_State* L, int (*fn)(lua_State* L, void* ud), void* ud) {
-  checkDeadline(L);
   std::string fault;
   try {
     return fn(L, ud);

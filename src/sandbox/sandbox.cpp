@@ -116,7 +116,8 @@ int sandboxPcall(lua_State* L) {
 // is not handled: it goes on unwinding.
 int deferredXpcall(lua_State* L) {
   int n = lua_gettop(L);
-  luaL_checkany(L, 2);
+  luaL_checkany(L, 1);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_pushvalue(L, 1);
   for (int i = 3; i <= n; ++i) lua_pushvalue(L, i);
   int base = n;  // results start above the original arguments
@@ -141,32 +142,6 @@ int deferredXpcall(lua_State* L) {
   lua_pushboolean(L, 0);
   lua_insert(L, -2);
   return 2;
-}
-
-// A library function that checks the deadline before the interpreter's own (upvalue 1) runs.
-// For functions whose work grows with their input without allocating as much: each call then
-// ends at most one call's work past the deadline.
-int checkedLibCall(lua_State* L) {
-  checkDeadline(L);
-  int n = lua_gettop(L);
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, n, LUA_MULTRET);
-  return lua_gettop(L);
-}
-
-// Wraps t[name] (t at the top of the stack) with checkedLibCall.
-void checkOnEntry(lua_State* L, const char* name) {
-  lua_pushstring(L, name);
-  lua_rawget(L, -2);
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushcclosure(L, checkedLibCall, 1);
-  lua_pushstring(L, name);
-  lua_insert(L, -2);
-  lua_rawset(L, -3);
 }
 
 int panicFn(lua_State* L) {
@@ -269,16 +244,6 @@ lua_State* newLState(base::Clock& clock) {
   capStringRep(L);
   installPatternFunctions(L);
   installTableFunctions(L);
-  // Functions whose work grows with their input but allocates little check the deadline first.
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  for (const char* f : {"tonumber", "unpack", "select"}) checkOnEntry(L, f);
-  lua_pop(L, 1);
-  lua_getglobal(L, "table");
-  for (const char* f : {"insert", "remove", "maxn", "move"}) checkOnEntry(L, f);
-  lua_pop(L, 1);
-  lua_getglobal(L, "string");
-  for (const char* f : {"byte", "char"}) checkOnEntry(L, f);
-  lua_pop(L, 1);
   return L;
 }
 

@@ -9,10 +9,11 @@
 //     allocation is an ordinary "not enough memory" error of the running call. Compiling a chunk
 //     counts too.
 //   - Time: a call runs under a deadline. A count hook checks it every deadlineCheckEvery
-//     instructions, every allocation of bigAllocBytes or more checks it too (the instructions
-//     that copy large strings are few but slow), and every C function the host or the sandbox
-//     installs checks it on entry. Once it has passed, the interpreter raises on every
-//     instruction until the call has unwound, so no pcall inside the plugin swallows the time-out.
+//     instructions, the call of every function, Lua or C, checks it on entry (so a loop of long
+//     library calls ends after the one that ran past it), and every allocation of bigAllocBytes
+//     or more checks it too (the instructions that copy large strings are few but slow). Once it
+//     has passed, the interpreter raises on every instruction until the call has unwound, so no
+//     pcall inside the plugin swallows the time-out.
 //   - Depth: at most maxCallDepth Lua function frames are on the call stack, counting every
 //     function C code calls back (metamethods, comparators, gsub replacements, handlers); C
 //     functions add none, and a tail call reuses its frame (a Lua function that tail-calls a C
@@ -42,6 +43,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "sandbox/frames.h"
 
 namespace skylark::sandbox {
 
@@ -73,7 +75,7 @@ struct stateCtx {
   unsigned checks = 0;           // deadline checks made, for the precise read every 64th
   bool armed = false;            // a deadline is attached
   bool passed = false;           // the attached deadline has passed
-  int depth = 0;                 // Lua frames entered, at least the frames on the stack
+  frameStack frames;             // the running call's frames, for its exact depth
   int globalCallRef = LUA_NOREF; // the registry's copy of callGlobal's trampoline
   char lastGlobal[32] = {};      // the global callGlobal looked up last (when shorter), and the
   int lastGlobalRef = LUA_NOREF; // registry's copy of its name as an interpreter string
@@ -106,8 +108,8 @@ void checkDeadline(lua_State* L);
 // The attached deadline has passed (as last seen by a check; no clock read).
 bool deadlinePassed(lua_State* L);
 
-// The guard of every C function installed into a plugin state: checks the deadline on entry,
-// then runs fn; a C++ exception from fn becomes the Lua error "internal error in a plugin API
+// The guard of every C function installed into a plugin state (the hook has checked the
+// deadline at its call): runs fn; a C++ exception from fn becomes the Lua error "internal error in a plugin API
 // call: ...", raised after the handler has closed. Lua's own errors pass through untouched.
 int guardedCall(lua_State* L, int (*fn)(lua_State* L, void* ud), void* ud);
 // The guard as a lua_CFunction around a plain one.

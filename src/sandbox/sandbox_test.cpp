@@ -236,6 +236,10 @@ TEST_F(Sandbox, CallDepthStopsAtItsLimitWhateverCallsBack) {
       {"sort comparator",
        "local function cmp(a, b) n = n + 1 table.sort({2, 1}, cmp) return a < b end "
        "function go() table.sort({2, 1}, cmp) end", "false 254 stack overflow"},
+      {"pcall", "function go() n = n + 1 pcall(go) end", "true 255 nil"},
+      // Each go is dropped for the pcall it tail-calls: the pcalls, each called by a pcall,
+      // keep its place.
+      {"tail-called pcall", "function go() n = n + 1 return pcall(go) end", "true 255 true"},
       {"gsub replacement", "local function f(s) n = n + 1 return (s:gsub('.', f)) end "
                            "function go() f('a') end", "false 254 stack overflow"},
       // The frame past the limit fails inside the handler, which xpcall reports as an error in
@@ -254,6 +258,13 @@ TEST_F(Sandbox, CallDepthStopsAtItsLimitWhateverCallsBack) {
   EXPECT_EQ(eval(std::string(deep) + "local ok = pcall(d, 254) result = tostring(ok)"), "true");
   EXPECT_EQ(eval(std::string(deep) + "local ok, e = pcall(d, 255) result = tostring(ok) .. ' ' .. e"),
             "false p.lua:1: stack overflow");
+  // Calls made at every level from different stack slots, before and after the recursion,
+  // leave the boundary where it was.
+  const char* varied = "local function d(k) local x = tostring(k) local a, b, c = 1, 2, tostring(k) "
+                       "if k > 0 then d(k - 1) end local e, f = select(2, 1, 2), math.abs(k) end ";
+  EXPECT_EQ(eval(std::string(varied) + "for i = 1, 3 do pcall(d, 254) end local ok = pcall(d, 254) "
+                                       "local ok2 = pcall(d, 255) result = tostring(ok) .. ' ' .. tostring(ok2)"),
+            "true false");
   // A tail call reuses its frame: a loop of a million tail calls runs.
   EXPECT_EQ(eval("local function t(k) if k == 0 then return 'done' end return t(k - 1) end "
                  "result = t(1000000)"),

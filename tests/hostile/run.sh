@@ -13,7 +13,9 @@
 # The host survives every row: it exits with the row's status, never by a signal.
 #
 # With --measure it prints instead, per row, how far the attacker's slowest tick ran past the
-# 50 ms budget and the peak memory of the whole process (GNU time's maximum resident set size).
+# 50 ms budget, the peak memory of the whole process (GNU time's maximum resident set size) and
+# the whole process's elapsed time, which shows the cost of rows that print no tick (a file
+# refused at start-up, a load, a picture).
 #
 # Usage: run.sh LARKBENCH ROWS_DIR [--measure] [ROW...]
 set -u
@@ -31,7 +33,7 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 pass=0
 fail=0
-[ $measure = 1 ] && printf '%-24s %10s %12s\n' row "overrun" "peak memory"
+[ $measure = 1 ] && printf '%-28s %10s %12s %10s\n' row "overrun" "peak memory" "process"
 for name in "${names[@]}"; do
   src="$rows/$name"
   if [ ! -f "$src/x.lua" ] && [ ! -f "$src/args" ]; then
@@ -49,7 +51,7 @@ for name in "${names[@]}"; do
   : >"$out_to"
   [ -f "$dir/stdout_to" ] && out_to=$(cat "$dir/stdout_to")
   if [ $measure = 1 ]; then
-    (cd "$dir" && /usr/bin/time -f '%M' -o "$tmp/$name.mem" "$bin" "${args[@]}" >"$out_to" 2>"$tmp/$name.err" </dev/null)
+    (cd "$dir" && /usr/bin/time -f '%M %e' -o "$tmp/$name.mem" "$bin" "${args[@]}" >"$out_to" 2>"$tmp/$name.err" </dev/null)
   else
     (cd "$dir" && "$bin" "${args[@]}" >"$out_to" 2>"$tmp/$name.err" </dev/null)
   fi
@@ -57,8 +59,10 @@ for name in "${names[@]}"; do
   if [ $measure = 1 ]; then
     worst=$(grep -oE '^tick [0-9]+ \([0-9.]+ms' "$tmp/$name.out" | grep -oE '[0-9.]+ms' | tr -d ms | sort -g | tail -1)
     over=$(awk -v w="${worst:-0}" 'BEGIN { o = w - 50; if (o < 0) o = 0; printf "%.1fms", o }')
-    mem=$(awk '{ printf "%.0f MiB", $1 / 1024 }' "$tmp/$name.mem" 2>/dev/null)
-    printf '%-24s %10s %12s\n' "$name" "$over" "$mem"
+    # GNU time writes a line of its own before the figures when the command exits non-zero.
+    mem=$(tail -n 1 "$tmp/$name.mem" 2>/dev/null | awk '{ printf "%.0f MiB", $1 / 1024 }')
+    took=$(tail -n 1 "$tmp/$name.mem" 2>/dev/null | awk '{ printf "%.2fs", $2 }')
+    printf '%-28s %10s %12s %10s\n' "$name" "$over" "$mem" "$took"
     continue
   fi
   want=0
