@@ -20,11 +20,18 @@ inline constexpr std::size_t maxExpectBytes = 64u << 20;
 // between their common start and end is shown removed and added as a whole.
 inline constexpr std::size_t maxDiffEdits = 2000;
 
-// The unified diff that turns want into got, headed "--- wantLabel" and "+++ gotLabel"; empty
-// when they are equal. A last line without a line end is followed by "\ No newline at end of
-// file".
-std::string UnifiedDiff(std::string_view want, std::string_view got, const std::string& wantLabel,
-                        const std::string& gotLabel);
+// The most lines either text of a diff may hold. A text of 64 MiB can hold 64 Mi lines, and a
+// diff costs some tens of bytes a line.
+inline constexpr std::size_t maxDiffLines = 1u << 20;
+
+// The unified diff that turns want into got, headed "--- wantLabel" and "+++ gotLabel", in diff;
+// empty when they are equal. A last line without a line end is followed by "\ No newline at end
+// of file". Texts that differ and of which either holds more than maxDiffLines lines are not
+// diffed: "WANTLABEL has N lines and GOTLABEL has M; a diff takes texts of at most 1048576
+// lines", and diff stays empty. Its memory is in proportion to the two texts' lines.
+base::MaybeError UnifiedDiff(std::string_view want, std::string_view got,
+                             const std::string& wantLabel, const std::string& gotLabel,
+                             std::string& diff);
 
 // Reads an expected file whole (a regular file of at most maxExpectBytes).
 base::MaybeError ReadExpected(const std::string& path, std::string& out);

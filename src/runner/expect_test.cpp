@@ -12,6 +12,15 @@ namespace {
 
 const std::string ten = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
 
+// The diff of two texts that are diffed, not refused.
+std::string diffOf(std::string_view want, std::string_view got, const std::string& wantLabel,
+                   const std::string& gotLabel) {
+  std::string diff = "not cleared";
+  base::MaybeError err = UnifiedDiff(want, got, wantLabel, gotLabel, diff);
+  EXPECT_FALSE(err) << err->msg;
+  return diff;
+}
+
 // The hunks diff -u prints for the same two texts (its two header lines aside).
 TEST(UnifiedDiff, HunksAsDiffShowsThem) {
   struct tc {
@@ -32,7 +41,7 @@ TEST(UnifiedDiff, HunksAsDiffShowsThem) {
   };
   for (const tc& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string diff = UnifiedDiff(c.want, c.got, "want.txt", "standard output");
+    const std::string diff = diffOf(c.want, c.got, "want.txt", "standard output");
     if (c.hunks.empty()) {
       EXPECT_EQ(diff, "");
     } else {
@@ -52,11 +61,47 @@ TEST(UnifiedDiff, TooManyEditsReplaceTheMiddleWhole) {
   }
   want += "tail\n";
   got += "tail\n";
-  const std::string diff = UnifiedDiff(want, got, "w", "g");
+  const std::string diff = diffOf(want, got, "w", "g");
   const std::string hunk = base::Sprintf("@@ -1,%d +1,%d @@\n head\n-a0\n", n + 2, n + 2);
   EXPECT_EQ(diff.substr(0, 12 + hunk.size()), "--- w\n+++ g\n" + hunk);
   EXPECT_NE(diff.find(base::Sprintf("-a%d\n+b0\n", n - 1)), std::string::npos);
   EXPECT_TRUE(diff.ends_with(base::Sprintf("+b%d\n tail\n", n - 1)));
+}
+
+// Texts of more lines than a diff takes are refused when they differ, saying how many lines each
+// has; a last line without its line end counts. Up to the limit they are diffed.
+TEST(UnifiedDiff, RefusesTextsOfTooManyLines) {
+  const std::string atLimit(maxDiffLines, '\n');
+  const std::string over = atLimit + "\n";
+  struct tc {
+    const char* what;
+    std::string want, got;
+    const char* refusal;  // null: diffed
+    std::string hunks;
+  } cases[] = {
+      {"the expected text over the limit", over, "x\n",
+       "w has 1048577 lines and g has 1; a diff takes texts of at most 1048576 lines", ""},
+      {"the run's text over the limit", "x\n", over,
+       "w has 1 lines and g has 1048577; a diff takes texts of at most 1048576 lines", ""},
+      {"a last line without its line end", atLimit + "x", atLimit,
+       "w has 1048577 lines and g has 1048576; a diff takes texts of at most 1048576 lines", ""},
+      {"equal texts over the limit", over, over, nullptr, ""},
+      {"both at the limit", atLimit, atLimit.substr(1) + "x\n", nullptr,
+       "@@ -1048573,4 +1048573,4 @@\n \n \n \n-\n+x\n"},
+  };
+  for (const tc& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string diff = "not cleared";
+    base::MaybeError err = UnifiedDiff(c.want, c.got, "w", "g", diff);
+    if (c.refusal != nullptr) {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->msg, c.refusal);
+      EXPECT_EQ(diff, "");
+      continue;
+    }
+    ASSERT_FALSE(err) << err->msg;
+    EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- w\n+++ g\n" + c.hunks);
+  }
 }
 
 class ExpectedFile : public ::testing::Test {

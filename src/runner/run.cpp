@@ -514,9 +514,15 @@ int checkExpected(const Flags& f, const std::string& want, const std::string& go
     return status;
   }
   if (got == want) return status;
+  std::string diff;
+  if (base::MaybeError err = UnifiedDiff(want, got, f.expect, "standard output", diff)) {
+    out.Err(Sprintf("\n--expect: standard output differs from %s, but no diff is shown: %v\n",
+                    f.expect, *err));
+    return exitExpect;
+  }
   out.Err(Sprintf("\n--expect: standard output differs from %s (- expected, + this run):\n",
                   f.expect));
-  out.Err(UnifiedDiff(want, got, f.expect, "standard output"));
+  out.Err(diff);
   return exitExpect;
 }
 
