@@ -1,0 +1,2 @@
+plugin = { name = "Golden" }
+function on_tick(dt) hud.print("hello") end
