@@ -9,6 +9,7 @@
 #include "plugin/api.h"
 #include "plugin/api_input.h"
 #include "plugin/host.h"
+#include "plugin/limits.h"
 
 namespace skylark::plugin {
 
@@ -17,13 +18,15 @@ std::vector<std::string> stringList(lua_State* L, int idx) {
   if (!lua_istable(L, idx)) return out;
   const int top = lua_gettop(L);
   idx = idx < 0 ? top + idx + 1 : idx;
+  int read = 0;
   lua_pushnil(L);
-  while (out.size() < maxOverrideListKeys && lua_next(L, idx) != 0) {
+  while (out.size() < maxOverrideListKeys && read < maxListEntries && lua_next(L, idx) != 0) {
+    ++read;
     std::string s = base::LowerText(textCut(L, -1, maxKeyNameBytes));
     if (!s.empty()) out.push_back(std::move(s));
     lua_pop(L, 1);
   }
-  lua_settop(L, top);  // drops the key left by a loop that stopped at the limit
+  lua_settop(L, top);  // drops the key left by a loop that stopped at a limit
   return out;
 }
 

@@ -16,6 +16,10 @@ inline constexpr std::size_t maxManifestTextBytes = 256;
 inline constexpr std::size_t maxKeyBytes = 64;
 // Declared keys read from plugin.keys, and from plugin.override.keys.
 inline constexpr int maxDeclaredKeys = 128;
+// Entries read from a plugin's list of keys (plugin.keys, plugin.override.keys, the suppress
+// and hold lists of override.begin), whatever they hold: a list of a million values that are
+// not names would otherwise be walked to its end, and the manifest is read with no deadline.
+inline constexpr int maxListEntries = 1024;
 // The text of one log or print call.
 inline constexpr std::size_t maxLogBytes = 4096;
 // A HUD corner name (hud.at).

@@ -270,25 +270,36 @@ bool isText(lua_State* L, int idx) {
   return t == LUA_TSTRING || t == LUA_TNUMBER;
 }
 
-// Every string or number value of the table at the absolute index idx with a non-empty text form, in traversal
-// order (array part first, then the rest).
-// Reading stops at maxDeclaredKeys values, and each is cut at maxKeyBytes.
-std::vector<std::string> textValues(lua_State* L, int idx) {
+// Every string or number value of the table at the absolute index idx with a non-empty text
+// form, in traversal order (array part first, then the rest), each cut at maxKeyBytes. Reading
+// stops at maxDeclaredKeys values, or after maxListEntries entries of any kind; cut tells
+// whether entries were left unread at the second limit.
+std::vector<std::string> textValues(lua_State* L, int idx, bool& cut) {
   std::vector<std::string> out;
+  cut = false;
   if (!lua_istable(L, idx)) return out;
+  int read = 0;
   lua_pushnil(L);
   while (lua_next(L, idx) != 0) {
+    if (out.size() >= static_cast<std::size_t>(maxDeclaredKeys) || read == maxListEntries) {
+      cut = read == maxListEntries;
+      lua_pop(L, 2);  // the value and the key lua_next left
+      break;
+    }
+    ++read;
     if (isText(L, -1)) {
       std::string s = boundedText(L, -1, maxKeyBytes);
       if (!s.empty()) out.push_back(std::move(s));
     }
     lua_pop(L, 1);
-    if (out.size() >= static_cast<std::size_t>(maxDeclaredKeys)) {
-      lua_pop(L, 1);  // the key lua_next left
-      break;
-    }
   }
   return out;
+}
+
+// Logs that the manifest's list was read only up to maxListEntries entries.
+void logListCut(Host& h, const Plugin& p, const char* list) {
+  h.logf("plugins: %s lists more than %d entries in %s; the rest are not read",
+         {p.File, maxListEntries, list});
 }
 
 }  // namespace
@@ -316,7 +327,9 @@ void Host::readManifest(Plugin& p) {
     lua_pop(L, 1);
     rawField(L, m, "keys");
     if (lua_istable(L, -1)) {
-      std::vector<std::string> declared = textValues(L, lua_gettop(L));
+      bool cut = false;
+      std::vector<std::string> declared = textValues(L, lua_gettop(L), cut);
+      if (cut) logListCut(*this, p, "plugin.keys");
       if (!declared.empty()) man.DeclaredKeys = std::move(declared);
     }
     lua_pop(L, 1);
@@ -327,7 +340,11 @@ void Host::readManifest(Plugin& p) {
     if (lua_istable(L, -1)) {
       int o = lua_gettop(L);
       rawField(L, o, "keys");
-      for (std::string& k : textValues(L, lua_gettop(L))) caps.OverrideKeys.push_back(base::LowerText(k));
+      bool cut = false;
+      for (std::string& k : textValues(L, lua_gettop(L), cut)) {
+        caps.OverrideKeys.push_back(base::LowerText(k));
+      }
+      if (cut) logListCut(*this, p, "plugin.override.keys");
       lua_pop(L, 1);
       caps.OverrideMaxMs = overrideHardMaxMs;
       rawField(L, o, "max_ms");
