@@ -113,18 +113,22 @@ int begin(lua_State* L, Plugin& p) {
   if (hasX != hasY) return shapeRefusal("steer_x and steer_y must be given together");
   if (hasX) {
     // A steering position has to be a place on the screen; past the int range it is clamped.
-    if (!std::isfinite(sx) || !std::isfinite(sy)) {
-      return shapeRefusal("steer_x and steer_y must be finite numbers");
+    // One that is no place is refused, but only after the permission, which decides first
+    // whatever the numbers, so a plugin without it hears why and the refusal is logged. The
+    // attempt carries a position only when there is one.
+    const bool place = std::isfinite(sx) && std::isfinite(sy);
+    if (place) {
+      a.Steer = true;
+      a.X = base::Saturate<int>(sx);
+      a.Y = base::Saturate<int>(sy);
     }
-    a.Steer = true;
-    a.X = base::Saturate<int>(sx);
-    a.Y = base::Saturate<int>(sy);
     if (checkResult r = h.mayMouse(p); !r.ok) {
       h.rateLog(refusedKey + r.code, "plugins: %s override.begin (steer) REFUSED — %s",
                 {p.File, r.reason});
       return refusedAttempt(L, h, a, attemptRefused, r.code,
                             "the steer scheme needs the mouse permission as well: " + r.reason);
     }
+    if (!place) return shapeRefusal("steer_x and steer_y must be finite numbers");
     req.Steer = true;
     req.SteerX = a.X;
     req.SteerY = a.Y;

@@ -1,4 +1,5 @@
-// override.begin as a plugin calls it: how far its key lists are read.
+// override.begin as a plugin calls it: how far its key lists are read, and which refusal a
+// steering request hears when more than one applies.
 #include "plugin/api_override.h"
 
 #include <gmock/gmock.h>
@@ -77,6 +78,49 @@ TEST_F(OverrideBegin, AVeryLongListOfFalseAsksForNothing) {
                              20 * maxListEntries)),
             "false override.begin with nothing to suppress, hold or steer would do nothing");
   EXPECT_THAT(sink.calls, IsEmpty());
+}
+
+// The mouse permission is decided before the steering position is checked: a plugin that may
+// not steer hears that (and it is logged) whatever numbers it gave; one that may hears that a
+// position that is no place is refused (not logged).
+TEST_F(OverrideBegin, SteeringPermissionComesBeforeTheFiniteCheck) {
+  const std::string noMouse = "this plugin does not declare plugin.mouse = true; declare it and reload";
+  const std::string mouseMaster =
+      "the master switch \"Plugins may move the mouse\" is off (Plugins tab of the F11 menu, at "
+      "the top)";
+  const std::string finite = "steer_x and steer_y must be finite numbers";
+  struct tc {
+    const char* name;
+    const char* file;
+    bool mouseOff;
+    const char* request;
+    std::string reason;
+    std::string logged;  // empty: nothing is logged
+  } cases[] = {
+      {"NaN, undeclared mouse", "b.lua", false, "{steer_x = 0/0, steer_y = 2, reason = 'x'}",
+       "the steer scheme needs the mouse permission as well: " + noMouse,
+       "plugins: b.lua override.begin (steer) REFUSED — " + noMouse},
+      {"infinity, master off", "a.lua", true, "{steer_x = 1, steer_y = -1/0, reason = 'x'}",
+       "the steer scheme needs the mouse permission as well: " + mouseMaster,
+       "plugins: a.lua override.begin (steer) REFUSED — " + mouseMaster},
+      {"NaN, permitted", "a.lua", false, "{steer_x = 0/0, steer_y = 2, reason = 'x'}", finite, ""},
+      {"infinity, permitted", "a.lua", false, "{steer_x = 1/0, steer_y = 2, reason = 'x'}", finite,
+       ""},
+  };
+  for (const tc& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->SetAllowMouse(!c.mouseOff);
+    lines.clear();
+    sink.calls.clear();
+    EXPECT_EQ(begin(c.file, c.request), "false " + c.reason);
+    if (c.logged.empty()) {
+      EXPECT_THAT(lines, IsEmpty());
+    } else {
+      EXPECT_THAT(lines, ElementsAre(c.logged));
+    }
+    EXPECT_THAT(sink.calls, IsEmpty());
+    EXPECT_FALSE(host->overrides().status().Active);
+  }
 }
 
 }  // namespace
