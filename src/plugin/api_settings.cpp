@@ -169,6 +169,15 @@ std::optional<Setting> readEntry(Host& h, Plugin& p, lua_State* L, int e,
   return s;
 }
 
+// What s keeps in texts, as maxSettingsBytes counts it.
+std::size_t settingBytes(const Setting& s) {
+  auto cost = [](const std::string& t) { return t.size() + sizeof(std::string); };
+  std::size_t n = cost(s.ID) + cost(s.Label) + cost(s.Type) + cost(s.Format) +
+                  cost(s.Default.Type) + cost(s.Default.Choice);
+  for (const std::string& c : s.Choices) n += cost(c);
+  return n;
+}
+
 // The id argument at pos: required text (a number is taken as its text), cut as every setting
 // text is.
 std::string idArg(lua_State* L, int pos) {
@@ -225,6 +234,7 @@ std::vector<Setting> parseSettings(Host& h, Plugin& p, int idx) {
   if (!lua_checkstack(L, 8)) return out;
   std::set<std::string> declared;
   int visited = 0;
+  std::size_t bytes = 0;
   const int top = lua_gettop(L);
   lua_pushnil(L);
   while (lua_next(L, idx) != 0) {
@@ -238,6 +248,14 @@ std::vector<Setting> parseSettings(Host& h, Plugin& p, int idx) {
     if (!lua_istable(L, e)) {
       h.logf("plugins: %s has a settings entry that is not a table; skipped", {p.File});
     } else if (std::optional<Setting> s = readEntry(h, p, L, e, declared)) {
+      const std::size_t n = settingBytes(*s);
+      if (n > maxSettingsBytes - bytes) {
+        h.logf("plugins: %s declares more than %d bytes of settings; setting %q and the rest are "
+               "skipped",
+               {p.File, maxSettingsBytes, s->ID});
+        break;
+      }
+      bytes += n;
       declared.insert(s->ID);
       out.push_back(std::move(*s));
     }

@@ -11,7 +11,10 @@
 // Every read of a plugin table is raw, and no text form of a plugin value runs a metamethod.
 // Texts the host takes from the plugin for a setting are bounded: a text longer than
 // maxSettingText is read as its first maxSettingText bytes (a number text that long reads as no
-// number), and at most maxSettings entries and maxChoices choices per setting are read.
+// number), and at most maxSettings entries and maxChoices choices per setting are read. The
+// declarations kept are bounded as a whole too: once their texts would pass maxSettingsBytes, the
+// entry that would pass it and every entry after it are skipped, so the host's copies of one
+// plugin's settings (the store's, and every copy handed out of it) stay small.
 #pragma once
 
 #include <lua.hpp>
@@ -35,6 +38,10 @@ inline constexpr std::size_t maxSettingText = 1024;
 inline constexpr int maxSettings = 256;
 // The most choices of one "choice" setting that are read.
 inline constexpr int maxChoices = 256;
+// The most bytes of text a plugin's declarations may hold together: each id, label, type,
+// format, default text and choice counts its length and the size of the string that keeps it
+// (so that many empty choices count too).
+inline constexpr std::size_t maxSettingsBytes = std::size_t(1) << 20;
 
 // Reads the declarations of the manifest's settings table at the absolute index idx of p's
 // state, in the interpreter's table order, logging every skipped entry through h. Leaves the

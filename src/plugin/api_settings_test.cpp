@@ -386,5 +386,67 @@ TEST_F(SettingsApi, AtMostSoManyEntriesAndChoicesAreRead) {
   EXPECT_EQ(ids(p->Settings()), "same");
 }
 
+TEST_F(SettingsApi, TheDeclarationsKeptAreBoundedInBytes) {
+  // 300 choice settings of 300 choices, each choice one shared 1100-byte string (cut to
+  // maxSettingText), then a small setting: three fit, the fourth and everything after it are
+  // skipped with one line, whatever the size of the entries after it.
+  PluginPtr p = loadWith("", R"(
+    local c = string.rep("c", 1100)
+    local choices = {}
+    for i = 1, 300 do choices[i] = c end
+    for i = 1, 300 do plugin.settings[i] = {id = "c" .. i, type = "choice", choices = choices} end
+    plugin.settings[301] = {id = "tiny", type = "bool"}
+  )");
+  std::vector<std::string> logged = xLines();
+  ASSERT_EQ(logged.size(), 5u);
+  EXPECT_EQ(logged[3], R"(plugins: x.lua setting "c4" has more than 256 choices; the rest are dropped)");
+  EXPECT_EQ(logged[4], R"(plugins: x.lua declares more than 1048576 bytes of settings; setting "c4" and the rest are skipped)");
+  std::vector<Setting> d = p->Settings();
+  EXPECT_EQ(ids(d), "c1 c2 c3");
+  std::size_t texts = 0;
+  for (const Setting& s : d) {
+    texts += s.ID.size() + s.Label.size() + s.Type.size() + s.Format.size() + s.Default.Choice.size();
+    for (const std::string& c : s.Choices) texts += c.size();
+  }
+  EXPECT_LE(texts, maxSettingsBytes);
+  EXPECT_EQ(d[2].Choices.size(), 256u);
+  EXPECT_EQ(d[2].Default.Choice, std::string(maxSettingText, 'c'));
+  EXPECT_EQ(p->SettingValue("c4").Type, "");
+}
+
+TEST_F(SettingsApi, TheByteBoundIsInclusive) {
+  // Each text counts its length and the size of a string. A choice setting holds its id, its
+  // label (the id when none is given), its type, its format, its default's type and text (the
+  // first choice) and its choices. Three full choice settings, then one whose label makes the
+  // total the bound to the byte: it is kept and the setting after it is skipped. One byte more
+  // and it is skipped itself.
+  const std::size_t str = sizeof(std::string);
+  const std::size_t choice = maxSettingText + str;
+  const std::size_t full = 2 + 2 + 6 + 0 + 6 + (maxChoices + 1) * choice + 5 * str;  // "c1"
+  const std::size_t k = 220;
+  const std::size_t fixedD = 1 + 6 + 0 + 6 + (k + 1) * choice + 5 * str;  // "d", but its label
+  for (std::size_t over : {0, 1}) {
+    SCOPED_TRACE(over);
+    lines.clear();
+    const std::size_t label = maxSettingsBytes - 3 * full - fixedD + over;
+    ASSERT_GT(label, 0u);
+    ASSERT_LE(label, maxSettingText);
+    PluginPtr p = loadWith("", base::Sprintf(R"(
+      local function choices(n)
+        local c = {}
+        for i = 1, n do c[i] = string.rep("c", %d) end
+        return c
+      end
+      for i = 1, 3 do plugin.settings[i] = {id = "c" .. i, type = "choice", choices = choices(%d)} end
+      plugin.settings[4] = {id = "d", type = "choice", label = string.rep("l", %d), choices = choices(%d)}
+      plugin.settings[5] = {id = "next", type = "bool"}
+    )", maxSettingText, maxChoices, label, k));
+    EXPECT_EQ(ids(p->Settings()), over ? "c1 c2 c3" : "c1 c2 c3 d");
+    EXPECT_THAT(xLines(), ElementsAre(base::Sprintf(
+        R"(plugins: x.lua declares more than 1048576 bytes of settings; setting "%s" and the rest are skipped)",
+        over ? "d" : "next")));
+  }
+}
+
 }  // namespace
 }  // namespace skylark::plugin

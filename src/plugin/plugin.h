@@ -105,7 +105,8 @@ class Plugin {
     f(front);
   }
   // The declared settings in manifest order, and the current value of one (an empty Value when
-  // id is not declared).
+  // id is not declared). Copies, of a bounded size: the manifest reader keeps a plugin's
+  // declarations within maxSettingsBytes (api_settings.h).
   std::vector<Setting> Settings() const;
   Value SettingValue(const std::string& id) const;
 
