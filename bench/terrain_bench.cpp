@@ -75,7 +75,7 @@ void BM_TerrainInflatingTail(benchmark::State& state) {
   const std::string& file = inflatingTail();
   for (auto _ : state) {
     fix::Loaded l = fix::Read(file);
-    if (!l.err || l.err->msg != "G1 has 1073741824 bytes after the 4 cells it declares") {
+    if (!l.err || l.err->msg != "G1 has more than 67108864 bytes after the 4 cells it declares") {
       state.SkipWithError("the tail was not refused as expected");
     }
   }
