@@ -39,8 +39,8 @@ inline constexpr int maxSettings = 256;
 // The most choices of one "choice" setting that are read.
 inline constexpr int maxChoices = 256;
 // The most bytes of text a plugin's declarations may hold together: each id, label, type,
-// format, default text and choice counts its length and the size of the string that keeps it
-// (so that many empty choices count too).
+// format, default (its type and its text) and choice counts its length and the size of the
+// string that keeps it (so that many empty choices count too).
 inline constexpr std::size_t maxSettingsBytes = std::size_t(1) << 20;
 
 // Reads the declarations of the manifest's settings table at the absolute index idx of p's
