@@ -2,7 +2,6 @@
 
 #include <time.h>
 
-#include <thread>
 
 namespace skylark::base {
 
@@ -26,7 +25,20 @@ class realClock : public Clock {
     return TimePoint(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
   }
   Duration CoarseLag() const override { return coarse ? lag : Duration(0); }
-  void Sleep(Duration d) override { std::this_thread::sleep_for(d); }
+  // Sleeps until a point on the monotonic clock, so a signal that cuts the sleep short (the
+  // sandbox's deadline timer) neither ends it early nor lets the remainder drift.
+  void Sleep(Duration d) override {
+    if (d <= Duration(0)) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto end = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) +
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(d);
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(end).count());
+    until.tv_nsec = static_cast<long>((end - std::chrono::seconds(until.tv_sec)).count());
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
 
  private:
   bool coarse = true;

@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "sandbox/calls.h"
 #include "sandbox/sandbox.h"
+#include "sandbox/watch.h"
 
 namespace skylark::sandbox {
 
@@ -25,21 +26,22 @@ bool pastDeadline(stateCtx& ctx) {
   return ctx.clock->Now() >= ctx.deadline;
 }
 
-// The one hook of a running call. The deadline is checked on the count event and on every call
-// event, so a loop whose every turn calls a slow library function stops after the call that
-// ran past it; the call event also keeps the call depth (frames.h).
+// The one hook of a running call. The deadline is checked on every call event, so a loop whose
+// every turn calls a slow library function stops after the call that ran past it, and on the
+// count event, which fires every deadlineCheckEvery instructions when the deadline is polled
+// and on every instruction once it has passed; the call event also keeps the call depth
+// (frames.h).
 void hook(lua_State* L, lua_Debug* ar) {
   stateCtx& ctx = ctxOf(L);
   if (!ctx.armed) return;
-  if (ar->event == LUA_HOOKCALL) {
-    lua_Debug caller;
-    if (ctx.frames.enter(ar->i_ci, frameSlot(L, 1, caller)) > maxCallDepth &&
+  if (ar->event == LUA_HOOKCALL && (ctx.deep || ctx.polled)) {
+    if (ctx.frames.enter(ar->i_ci) > maxCallDepth &&
         ctx.frames.depth(L, maxCallDepth) > maxCallDepth) {
       luaL_error(L, "stack overflow");
     }
   }
   if (!ctx.passed) {
-    if (!pastDeadline(ctx)) return;
+    if (!ctx.polled || !pastDeadline(ctx)) return;
     ctx.passed = true;
     lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
   }
@@ -48,6 +50,28 @@ void hook(lua_State* L, lua_Debug* ar) {
 
 void arm(lua_State* L, int every) {
   lua_sethook(L, hook, LUA_MASKCOUNT | LUA_MASKCALL, every);
+}
+
+// A value stack of at most this many slots cannot hold more than maxCallDepth frames: every
+// frame takes at least one slot.
+constexpr std::size_t slotBytes = 8;
+bool holdsDeepFrames(std::size_t stackBytes) { return stackBytes / slotBytes > maxCallDepth; }
+
+// The value stack has moved to a block of stackBytes. While the timer watches the deadline, the
+// call events that keep the depth are asked for only while the stack could hold more frames
+// than the limit; they start with the frames looked up afresh.
+void stackMoved(stateCtx& ctx, void* stack, std::size_t stackBytes) {
+  ctx.findingStack = false;
+  ctx.stack = stack;
+  const bool deep = holdsDeepFrames(stackBytes);
+  if (deep == ctx.deep) return;
+  ctx.deep = deep;
+  if (!ctx.armed || ctx.polled) return;
+  if (deep) ctx.frames.forget();
+  lua_sethook(ctx.L, deep ? hook : nullptr, deep ? LUA_MASKCALL : 0, 0);
+  // The timer may have passed the deadline meanwhile, and its hook been set over.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (ctx.passed) arm(ctx.L, 1);
 }
 
 }  // namespace
@@ -60,6 +84,7 @@ void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   auto* ctx = static_cast<stateCtx*>(ud);
   size_t old = ptr ? osize : 0;
   if (nsize == 0) {
+    if (ptr == ctx->stack) ctx->stack = nullptr;
     std::free(ptr);
     ctx->used -= old;
     return nullptr;
@@ -68,7 +93,8 @@ void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   void* q = std::realloc(ptr, nsize);
   if (!q) return nullptr;
   ctx->used = ctx->used - old + nsize;
-  if (nsize >= bigAllocBytes && ctx->armed && !ctx->passed &&
+  if (ptr != nullptr && (ptr == ctx->stack || ctx->findingStack)) stackMoved(*ctx, q, nsize);
+  if (nsize >= bigAllocBytes && ctx->armed && ctx->polled && !ctx->passed &&
       ctx->clock->Now() >= ctx->deadline) {
     ctx->passed = true;
     arm(ctx->L, 1);
@@ -145,9 +171,22 @@ class attached {
     ctx.armed = true;
     ctx.enforce = true;
     ctx.frames.clear();
-    arm(L, deadlineCheckEvery);
+    // The timer watches deadlines on the process's real clock, whose readings are the
+    // monotonic clock's; a deadline on any other clock is polled.
+    ctx.polled = true;
+    if (ctx.clock == &base::RealClock()) {
+      if (ctx.deep) lua_sethook(L, hook, LUA_MASKCALL, 0);
+      call.L = L;
+      call.deadlineNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            deadline.time_since_epoch()).count();
+      call.passed = &ctx.passed;
+      call.hook = hook;
+      ctx.polled = !watch(call);
+    }
+    if (ctx.polled) arm(L, deadlineCheckEvery);
   }
   ~attached() {
+    if (!ctx.polled) unwatch(call);
     lua_sethook(L, nullptr, 0, 0);
     ctx.armed = false;
     ctx.enforce = false;
@@ -158,6 +197,7 @@ class attached {
  private:
   lua_State* L;
   stateCtx& ctx;
+  watchedCall call;
 };
 
 // Fills r from a failed call's status and the error value on top of the stack, and pops it.
@@ -181,7 +221,7 @@ void checkDeadline(lua_State* L) {
   stateCtx& ctx = ctxOf(L);
   if (!ctx.armed) return;
   if (!ctx.passed) {
-    if (!pastDeadline(ctx)) return;
+    if (!ctx.polled || !pastDeadline(ctx)) return;
     ctx.passed = true;
     arm(L, 1);
   }

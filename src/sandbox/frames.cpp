@@ -11,25 +11,14 @@ namespace {
 
 // How much a frame adds to the depth of the frames below it: a Lua frame one, a C frame one
 // when it was called by a C frame (the pair stands for a Lua frame the interpreter dropped).
-int adds(bool isC, bool callerIsC) { return !isC || callerIsC ? 1 : 0; }
+int adds(int c, int callerC) { return c == 0 || callerC == 1 ? 1 : 0; }
 
-bool isCFrame(lua_State* L, lua_Debug& ar) {
+signed char kindOf(lua_State* L, lua_Debug& ar) {
   lua_getinfo(L, "S", &ar);
-  return ar.what[0] == 'C';
+  return ar.what[0] == 'C' ? 1 : 0;
 }
 
 }  // namespace
-
-int frameStack::enter(int pos, int callerPos) {
-  if (overflowed) return capacity + 1;
-  while (size > 0 && marks[size - 1].pos > callerPos) --size;
-  if (size == capacity) {
-    overflowed = true;
-    return capacity + 1;
-  }
-  marks[size++] = {pos, -1, 0};
-  return size;
-}
 
 bool frameStack::rebuild(lua_State* L) {
   lua_Debug ar;
@@ -39,42 +28,53 @@ bool frameStack::rebuild(lua_State* L) {
   for (int level = 0; level < n; ++level) {
     mark& m = marks[n - 1 - level];
     m.pos = frameSlot(L, level, ar);
-    m.c = isCFrame(L, ar) ? 1 : 0;
+    m.c = kindOf(L, ar);
   }
   for (int i = 0; i < n; ++i) {
-    marks[i].depth = (i > 0 ? marks[i - 1].depth : 0) + adds(marks[i].c, i > 0 && marks[i - 1].c);
+    marks[i].depth = (i > 0 ? marks[i - 1].depth : 0) + adds(marks[i].c, i > 0 ? marks[i - 1].c : -1);
   }
   size = n;
-  overflowed = false;
+  unknown = false;
+  return true;
+}
+
+bool frameStack::reconcile(lua_State* L) {
+  // Walks the stack's frames from the top and the mirror's with them; kept marks are moved
+  // down over the stale ones as they are passed. The walk ends at a counted mark that is still
+  // on the stack (every mark below it is too) or below the bottom frame.
+  lua_Debug ar;
+  mark kept[capacity];
+  int nkept = 0;
+  int i = size - 1;
+  for (int level = 0;; ++level) {
+    const int pos = frameSlot(L, level, ar);
+    while (i >= 0 && marks[i].pos > pos) --i;  // returned frames
+    if (pos < 0) break;
+    if (i < 0 || marks[i].pos != pos) return false;
+    if (marks[i].c >= 0) break;
+    kept[nkept] = marks[i];
+    kept[nkept++].c = kindOf(L, ar);
+    --i;
+  }
+  // marks[0..i] stay; the kept marks go on top of them, lowest first.
+  size = i + 1;
+  for (int k = nkept - 1; k >= 0; --k) {
+    mark m = kept[k];
+    const mark* below = size > 0 ? &marks[size - 1] : nullptr;
+    m.depth = (below ? below->depth : 0) + adds(m.c, below ? below->c : -1);
+    marks[size++] = m;
+  }
   return true;
 }
 
 int frameStack::depth(lua_State* L, int stopAt) {
-  lua_Debug ar;
-  // The frames above the highest one counted are looked at, each checked against the stack:
-  // should the mirror ever differ from it, it is made anew.
-  int counted = size - 1;
-  while (counted >= 0 && marks[counted].c < 0) --counted;
-  bool same = !overflowed;
-  for (int i = size - 1; same && i > counted; --i) {
-    same = frameSlot(L, size - 1 - i, ar) == marks[i].pos;
-    if (same) marks[i].c = isCFrame(L, ar) ? 1 : 0;
-  }
-  // The highest counted frame is still there (and so is every frame below it), or nothing lies
-  // below the bottom one.
-  if (same) {
-    int below = counted >= 0 ? marks[counted].pos : -1;
-    same = frameSlot(L, size - 1 - counted, ar) == below;
-  }
-  if (!same) {
-    if (rebuild(L)) return size > 0 ? marks[size - 1].depth : 0;
-    // More frames than the mirror holds: far past any depth limit, counted as far as asked.
-    size = 0;
-    overflowed = true;
-    return stopAt + 1;
-  }
-  for (int i = counted + 1; i < size; ++i) {
-    marks[i].depth = (i > 0 ? marks[i - 1].depth : 0) + adds(marks[i].c, i > 0 && marks[i - 1].c);
+  if (unknown || !reconcile(L)) {
+    if (!rebuild(L)) {
+      // More frames than the mirror holds: far past any depth limit, counted as far as asked.
+      size = 0;
+      unknown = true;
+      return stopAt + 1;
+    }
   }
   return size > 0 ? marks[size - 1].depth : 0;
 }

@@ -244,6 +244,11 @@ lua_State* newLState(base::Clock& clock) {
   capStringRep(L);
   installPatternFunctions(L);
   installTableFunctions(L);
+  // The value stack is found as the allocator moves it: growing the stack moves it and
+  // allocates nothing else. Until it is found, the depth is counted on every call.
+  ctx->findingStack = true;
+  for (int slots = 64; ctx->findingStack && slots <= 8192; slots *= 2) lua_checkstack(L, slots);
+  ctx->findingStack = false;
   return L;
 }
 

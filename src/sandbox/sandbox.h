@@ -8,12 +8,15 @@
 //   - Memory: each state counts its own bytes and refuses growth beyond maxStateBytes; a refused
 //     allocation is an ordinary "not enough memory" error of the running call. Compiling a chunk
 //     counts too.
-//   - Time: a call runs under a deadline. A count hook checks it every deadlineCheckEvery
-//     instructions, the call of every function, Lua or C, checks it on entry (so a loop of long
-//     library calls ends after the one that ran past it), and every allocation of bigAllocBytes
-//     or more checks it too (the instructions that copy large strings are few but slow). Once it
-//     has passed, the interpreter raises on every instruction until the call has unwound, so no
-//     pcall inside the plugin swallows the time-out.
+//   - Time: a call runs under a deadline. On the process's real clock a timer watches it
+//     (watch.h), so no hook counts instructions: once it has passed, the timer's signal marks it
+//     passed and sets the hook to fire at the next instruction. A deadline on any other clock (a
+//     test's) is polled instead: a count hook reads the clock every deadlineCheckEvery
+//     instructions, and so does every allocation of bigAllocBytes or more. Either way the call
+//     of every function, Lua or C, checks it on entry (so a loop of long library calls ends
+//     after the one that ran past it), as do the sandbox's own long library functions as they
+//     go. Once it has passed, the interpreter raises on every instruction until the call has
+//     unwound, so no pcall inside the plugin swallows the time-out.
 //   - Depth: at most maxCallDepth Lua function frames are on the call stack, counting every
 //     function C code calls back (metamethods, comparators, gsub replacements, handlers); C
 //     functions add none, and a tail call reuses its frame (a Lua function that tail-calls a C
@@ -34,6 +37,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -74,8 +78,12 @@ struct stateCtx {
   base::Duration coarseLag{0};   // clock's CoarseLag, read once
   unsigned checks = 0;           // deadline checks made, for the precise read every 64th
   bool armed = false;            // a deadline is attached
-  bool passed = false;           // the attached deadline has passed
+  bool polled = false;           // the hook reads the clock for it, where no timer watches it
+  std::atomic<bool> passed{false};  // the attached deadline has passed (the timer sets it too)
   frameStack frames;             // the running call's frames, for its exact depth
+  void* stack = nullptr;         // the interpreter's value stack, as the allocator last moved it
+  bool findingStack = false;     // the next block moved is the value stack
+  bool deep = true;              // the stack is large enough to hold more than maxCallDepth frames
   int globalCallRef = LUA_NOREF; // the registry's copy of callGlobal's trampoline
   char lastGlobal[32] = {};      // the global callGlobal looked up last (when shorter), and the
   int lastGlobalRef = LUA_NOREF; // registry's copy of its name as an interpreter string
