@@ -9,6 +9,7 @@
 
 #include "base/format.h"
 #include "sandbox/calls.h"
+#include "sandbox/pool.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/watch.h"
 
@@ -76,23 +77,91 @@ void stackMoved(stateCtx& ctx, void* stack, std::size_t stackBytes) {
 
 }  // namespace
 
-// The allocator of every plugin state: counts the state's bytes and, while plugin code runs,
-// refuses growth beyond the state's limit. Shrinking always succeeds. A large allocation while a
-// deadline is attached also looks at the clock: the few instructions that build large strings
-// are slow, and past the deadline the hook is set to fire at the very next instruction.
+namespace {
+
+// Under AddressSanitizer every block comes from malloc, so that the sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooling = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool pooling = false;
+#else
+constexpr bool pooling = true;
+#endif
+#else
+constexpr bool pooling = true;
+#endif
+
+// Whether a block of n bytes lives in the pool: a matter of its size alone, since the
+// interpreter names a block by its size when it frees or moves it.
+bool inPool(std::size_t n) { return pooling && blockPool::pooled(n); }
+
+// Moves a block of old bytes (none when ptr is null) to one of nsize bytes.
+void* reblock(stateCtx& ctx, void* ptr, std::size_t old, std::size_t nsize) {
+  const bool from = ptr != nullptr && inPool(old), to = inPool(nsize);
+  if (!to) {
+    void* q = std::realloc(from ? nullptr : ptr, nsize);
+    if (q == nullptr) return nullptr;
+    ctx.largeBytes += nsize;
+    if (from) {
+      std::memcpy(q, ptr, old);
+      ctx.pool.give(ptr);
+    } else if (ptr != nullptr) {
+      ctx.largeBytes -= old;
+    }
+    return q;
+  }
+  void* q = ctx.pool.take(nsize);
+  if (q == nullptr) return nullptr;
+  if (ptr != nullptr) {
+    std::memcpy(q, ptr, old < nsize ? old : nsize);
+    if (from) {
+      ctx.pool.give(ptr);
+    } else {
+      std::free(ptr);
+      ctx.largeBytes -= old;
+    }
+  }
+  return q;
+}
+
+// What growing a block of old bytes to nsize adds to the state's bytes: a chunk when the pool
+// has no room in the new class; a large block, less the old one when realloc replaces it.
+std::size_t growth(const stateCtx& ctx, std::size_t old, std::size_t nsize) {
+  if (inPool(nsize)) return ctx.pool.hasRoom(nsize) ? 0 : blockPool::chunkBytes;
+  return nsize - (inPool(old) ? 0 : old);
+}
+
+}  // namespace
+
+// The allocator of every plugin state: counts the bytes the state holds (small blocks in chunks
+// of its own pool, pool.h) and, while plugin code runs, refuses growth beyond the state's
+// limit. Shrinking always succeeds. A large allocation while a deadline is polled also looks
+// at the clock: the few instructions that build large strings are slow, and past the deadline
+// the hook is set to fire at the very next instruction.
 void* countingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   auto* ctx = static_cast<stateCtx*>(ud);
-  size_t old = ptr ? osize : 0;
+  const size_t old = ptr ? osize : 0;
   if (nsize == 0) {
+    if (ptr == nullptr) return nullptr;
     if (ptr == ctx->stack) ctx->stack = nullptr;
-    std::free(ptr);
-    ctx->used -= old;
+    if (inPool(old)) {
+      ctx->pool.give(ptr);
+    } else {
+      std::free(ptr);
+      ctx->largeBytes -= old;
+    }
     return nullptr;
   }
-  if (nsize > old && ctx->enforce && ctx->used - old + nsize > ctx->limit) return nullptr;
-  void* q = std::realloc(ptr, nsize);
+  // A block that stays in its size class stays where it is.
+  if (ptr != nullptr && inPool(old) && inPool(nsize) && blockPool::sameClass(old, nsize)) {
+    return ptr;
+  }
+  if (nsize > old && ctx->enforce && ctx->used() + growth(*ctx, old, nsize) > ctx->limit) {
+    return nullptr;
+  }
+  void* q = reblock(*ctx, ptr, old, nsize);
   if (!q) return nullptr;
-  ctx->used = ctx->used - old + nsize;
   if (ptr != nullptr && (ptr == ctx->stack || ctx->findingStack)) stackMoved(*ctx, q, nsize);
   if (nsize >= bigAllocBytes && ctx->armed && ctx->polled && !ctx->passed &&
       ctx->clock->Now() >= ctx->deadline) {

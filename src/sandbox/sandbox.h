@@ -48,6 +48,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "sandbox/frames.h"
+#include "sandbox/pool.h"
 
 namespace skylark::sandbox {
 
@@ -70,7 +71,8 @@ inline constexpr const char* cutMarker = "…";
 // depth. It is the allocator's user data, so the allocator and the hook reach it from the state.
 struct stateCtx {
   lua_State* L = nullptr;        // the state's main thread
-  std::size_t used = 0;          // bytes the state holds
+  std::size_t largeBytes = 0;    // bytes of the blocks too large for the pool
+  blockPool pool;                // the state's small blocks
   std::size_t limit = maxStateBytes;
   bool enforce = false;          // refuse growth beyond limit (inside calls and compiling)
   base::Clock* clock = nullptr;  // deadlines are measured on it
@@ -87,6 +89,9 @@ struct stateCtx {
   int globalCallRef = LUA_NOREF; // the registry's copy of callGlobal's trampoline
   char lastGlobal[32] = {};      // the global callGlobal looked up last (when shorter), and the
   int lastGlobalRef = LUA_NOREF; // registry's copy of its name as an interpreter string
+
+  // The bytes the state holds: its pool's chunks and its large blocks.
+  std::size_t used() const { return pool.held() + largeBytes; }
 };
 
 // The refusal tables, fixed at program start.

@@ -214,7 +214,7 @@ TEST_F(Sandbox, MemoryBeyondTheLimitIsANotEnoughMemoryErrorAndIsCollectedAfter) 
   EXPECT_EQ(r.status, LUA_ERRMEM);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.message, "not enough memory");
-  EXPECT_LT(ctxOf(L).used, std::size_t(16) << 20);  // the unreachable table was collected
+  EXPECT_LT(ctxOf(L).used(), std::size_t(16) << 20);  // the unreachable table was collected
   EXPECT_EQ(eval("result = 'still works'"), "still works");
 }
 
