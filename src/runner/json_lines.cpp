@@ -122,6 +122,10 @@ json opObject(const draw::DrawOp& op) {
 
 }  // namespace
 
+std::string opJSON(const draw::DrawOp& op) {
+  return opObject(op).dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
 const char* kindName(draw::Kind k) {
   using K = draw::Kind;
   switch (k) {
@@ -160,6 +164,34 @@ void write(Output& out, const json& o) {
   out.Out("\n");
 }
 
+json opList(const std::vector<draw::DrawOp>& ops) {
+  json list = json::array();
+  for (const draw::DrawOp& op : ops) list.push_back(opObject(op));
+  return list;
+}
+
+json eventObject(int tick, const events::Event& ev) {
+  json o = typed("event");
+  o["tick"] = tick;
+  o["kind"] = ev.Kind;
+  setText(o, "label", eventLabel(ev));
+  o["at"] = ev.At;
+  o["zone"] = ev.Zone;
+  o["id"] = ev.ID;
+  o["addr"] = ev.Addr;
+  setText(o, "name", ev.Name);
+  setText(o, "path", ev.Path);
+  setText(o, "class", ev.Class);
+  setText(o, "rarity", ev.Rarity);
+  o["x"] = ev.X;
+  o["y"] = ev.Y;
+  setText(o, "skill", ev.Skill);
+  o["at_me"] = ev.AtMe;
+  o["amount"] = ev.Amount;
+  o["inferred"] = ev.Inferred;
+  return o;
+}
+
 }  // namespace
 
 void jsonLines::Notice(std::string_view text) {
@@ -175,23 +207,26 @@ void jsonLines::Log(const std::string& plugin, std::string_view text) {
   write(out, o);
 }
 
-void jsonLines::Plugin(const char* type, const std::string& file, const std::string& name,
-                       const std::vector<settingRow>& settings) {
-  json o = typed(type);
-  setText(o, "file", file);
-  setText(o, "name", name);
-  if (std::string_view(type) == "target") {
-    json rows = json::array();
-    for (const settingRow& s : settings) {
-      json r = json::object();
-      setText(r, "id", s.id);
-      r["type"] = s.type;
-      setText(r, "value", s.value);
-      rows.push_back(std::move(r));
-    }
-    o["settings"] = std::move(rows);
+void jsonLines::Header(const runHeader& h) {
+  json target = typed("target");
+  setText(target, "file", h.target.file);
+  setText(target, "name", h.target.name);
+  json rows = json::array();
+  for (const settingRow& s : h.settings) {
+    json r = json::object();
+    setText(r, "id", s.id);
+    r["type"] = s.type;
+    setText(r, "value", s.value);
+    rows.push_back(std::move(r));
   }
-  write(out, o);
+  target["settings"] = std::move(rows);
+  write(out, target);
+  for (const namedPlugin& c : h.companions) {
+    json o = typed("companion");
+    setText(o, "file", c.file);
+    setText(o, "name", c.name);
+    write(out, o);
+  }
 }
 
 void jsonLines::Attempt(const plugin::InputAttempt& a) {
@@ -244,49 +279,25 @@ void jsonLines::Input(const sinkEvent& ev) {
   write(out, o);
 }
 
-void jsonLines::Tick(int tick, std::optional<double> ms, const std::vector<draw::DrawOp>& ops,
-                     const std::string& err, const std::vector<companionTick>& companions) {
+void jsonLines::Tick(const tickView& t) {
   json o = typed("tick");
-  o["tick"] = tick;
-  o["ms"] = ms ? json(*ms) : json(nullptr);
-  json list = json::array();
-  for (const draw::DrawOp& op : ops) list.push_back(opObject(op));
-  o["ops"] = std::move(list);
-  setTextOrNull(o, "error", err);
+  o["tick"] = t.tick;
+  o["ms"] = t.took ? json(static_cast<double>(t.took->count()) / 1000) : json(nullptr);
+  o["ops"] = opList(t.target.Ops());
+  setTextOrNull(o, "error", t.target.Err());
   json comps = json::array();
-  for (const companionTick& c : companions) {
+  for (const plugin::PluginPtr& c : t.companions) {
+    const std::vector<draw::DrawOp> ops = c->Ops();
     json r = json::object();
-    setText(r, "file", c.file);
-    r["ops"] = c.ops;
-    setTextOrNull(r, "error", c.err);
+    setText(r, "file", c->File);
+    r["ops"] = ops.size();
+    setTextOrNull(r, "error", c->Err());
+    r["op_list"] = opList(ops);
     comps.push_back(std::move(r));
   }
   o["companions"] = std::move(comps);
   write(out, o);
-}
-
-void jsonLines::Events(int tick, const std::vector<events::Event>& evs) {
-  for (const events::Event& ev : evs) {
-    json o = typed("event");
-    o["tick"] = tick;
-    o["kind"] = ev.Kind;
-    setText(o, "label", eventLabel(ev));
-    o["at"] = ev.At;
-    o["zone"] = ev.Zone;
-    o["id"] = ev.ID;
-    o["addr"] = ev.Addr;
-    setText(o, "name", ev.Name);
-    setText(o, "path", ev.Path);
-    setText(o, "class", ev.Class);
-    setText(o, "rarity", ev.Rarity);
-    o["x"] = ev.X;
-    o["y"] = ev.Y;
-    setText(o, "skill", ev.Skill);
-    o["at_me"] = ev.AtMe;
-    o["amount"] = ev.Amount;
-    o["inferred"] = ev.Inferred;
-    write(out, o);
-  }
+  for (const events::Event& ev : t.events) write(out, eventObject(t.tick, ev));
 }
 
 void jsonLines::Summary(const runSummary& s) {

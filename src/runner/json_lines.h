@@ -7,7 +7,7 @@
 //   attempt    every keys.tap, mouse.move, mouse.click and override.begin, with its outcome
 //   input      every thing the printing sink did (a key press, a hold, a move, a release...)
 //   tick       one tick: its time (null under --virtual-time), its ops as objects, the
-//              target's error and each companion's op count and error
+//              target's error and each companion's op count, ops (op_list) and error
 //   event      one event of the historian, after its tick
 //   summary    the closing counts, with each running plugin's state and error counters
 //
@@ -20,67 +20,36 @@
 
 #include "runner/namespaces.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "draw/draw_op.h"
-#include "events/records.h"
 #include "plugin/options.h"
 #include "runner/output.h"
-#include "runner/print_sink.h"
+#include "runner/report.h"
 
 namespace larkbench {
 
-// A companion's line of a tick.
-struct companionTick {
-  std::string file;
-  std::size_t ops = 0;
-  std::string err;
-};
-
-// A declared setting as the header shows it.
-struct settingRow {
-  std::string id, type, value;
-};
-
-// A running plugin's standing at the end of the run.
-struct pluginStanding {
-  std::string file, state, err;
-  int errors = 0, timeouts = 0, overdraws = 0;
-};
-
-// The closing summary.
-struct runSummary {
-  std::vector<std::string> keysPressed;
-  int mouseOps = 0, overrideHolds = 0, counterReleases = 0;
-  bool allowKeys = false, allowMouse = false, allowOverride = false;
-  int kills = 0, casts = 0;
-  std::int64_t damage = 0;
-  std::vector<pluginStanding> plugins;
-};
-
-class jsonLines {
+class jsonLines : public Report {
  public:
   explicit jsonLines(Output& out) : out(out) {}
 
-  void Notice(std::string_view text);
-  void Log(const std::string& plugin, std::string_view text);
-  // type is "target" or "companion"; settings only for the target.
-  void Plugin(const char* type, const std::string& file, const std::string& name,
-              const std::vector<settingRow>& settings);
-  void Attempt(const plugin::InputAttempt& a);
-  void Input(const sinkEvent& ev);
-  // ms: the target's last hook time, none under virtual time.
-  void Tick(int tick, std::optional<double> ms, const std::vector<draw::DrawOp>& ops,
-            const std::string& err, const std::vector<companionTick>& companions);
-  void Events(int tick, const std::vector<events::Event>& evs);
-  void Summary(const runSummary& s);
+  void Notice(std::string_view text) override;
+  void Log(const std::string& plugin, std::string_view text) override;
+  void Attempt(const plugin::InputAttempt& a) override;
+  void Input(const sinkEvent& ev) override;
+  void Header(const runHeader& h) override;
+  // The tick's line, then one line for each of its events.
+  void Tick(const tickView& t) override;
+  void Summary(const runSummary& s) override;
 
  private:
   Output& out;
 };
+
+// One draw op as the tick lines write it, every op of a tick in this form: the target's in "ops",
+// each companion's in its "op_list".
+std::string opJSON(const draw::DrawOp& op);
 
 // The name of a draw op's kind as the text form writes it ("text", "rect_filled", "hud.print"),
 // or "unknown" for a value beyond the last kind; and of a space ("screen", "world", "camera",

@@ -1,14 +1,21 @@
 #include "runner/json_lines.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "runner/capture_test.h"
+#include "runner/run.h"
 
 namespace larkbench {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::capturedOutput;
 
 // No text can add a line: line breaks, a forged object and every character a line reader might
@@ -80,13 +87,45 @@ TEST(JsonLines, OpsAsObjects) {
       {poly, R"({"kind":"poly_filled","space":"tac","colour":"FF3B30FF","pts":[0.0,0.0,10.0,0.0,10.0,10.0]})"},
       {op(static_cast<K>(12), static_cast<S>(7)), R"({"kind":"unknown","code":12,"space":"unknown","space_code":7,"x":1.0,"y":2.0,"x2":3.0,"y2":4.0,"z":5.0,"z2":6.0,"w":7.0,"h":8.0,"r":9.0,"thick":1.5,"round":0.0,"colour":"FF3B30FF","text":"","size":0.0,"corner":"","pad":0.0,"pts":[],"dash":0.0,"align":"","plate":"00000000"})"},
   };
-  for (const tc& t : cases) {
-    capturedOutput c;
-    jsonLines(c.out).Tick(3, std::nullopt, {t.op}, "", {{"c.lua", 2, "boom"}});
-    EXPECT_EQ(c.str(), std::string(R"({"type":"tick","tick":3,"ms":null,"ops":[)") + t.json +
-                           R"(],"error":null,"companions":[{"file":"c.lua","ops":2,"error":"boom"}]})" +
-                           "\n");
+  for (const tc& t : cases) EXPECT_EQ(opJSON(t.op), t.json);
+}
+
+// A tick line carries every running plugin's ops in the one form: the target's in "ops", each
+// companion's in "op_list" beside its count. A companion whose hook fails keeps what it last
+// published, with its error.
+TEST(JsonLines, TickLinesCarryTheCompanionsOps) {
+  char tmpl[] = "/tmp/larkbench-json-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/x.lua") << R"(function on_tick() draw.text(10, 20, "target") end)";
+  std::ofstream(dir + "/c.lua") << R"(local n = 0
+function on_tick()
+  n = n + 1
+  draw.line(0, 0, 100, 50, "red", 2)
+  draw.text(5, 6, "tick " .. n)
+  if n == 2 then error("boom") end
+end)";
+  capturedOutput c;
+  const int status = larkbench::Run(
+      {"--json", "--virtual-time", "--quiet", "--ticks", "2", "--with=c.lua", dir + "/x.lua"}, c.out);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, exitRun);
+  std::vector<std::string> ticks;
+  std::istringstream lines(c.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(R"({"type":"tick",)")) ticks.push_back(line);
   }
+  const std::string target =
+      R"({"kind":"text","space":"screen","x":10.0,"y":20.0,"colour":"FFFFFFFF","text":"target","size":0.0,"align":"","plate":"00000000"})";
+  const std::string theirs =
+      R"([{"kind":"line","space":"screen","x":0.0,"y":0.0,"x2":100.0,"y2":50.0,"thick":2.0,"colour":"FF3B30FF","dash":0.0},)"
+      R"({"kind":"text","space":"screen","x":5.0,"y":6.0,"colour":"FFFFFFFF","text":"tick 1","size":0.0,"align":"","plate":"00000000"}])";
+  EXPECT_THAT(ticks,
+              ElementsAre(R"({"type":"tick","tick":1,"ms":null,"ops":[)" + target +
+                              R"(],"error":null,"companions":[{"file":"c.lua","ops":2,"error":null,"op_list":)" +
+                              theirs + "}]}",
+                          R"({"type":"tick","tick":2,"ms":null,"ops":[)" + target +
+                              R"(],"error":null,"companions":[{"file":"c.lua","ops":2,"error":"c.lua:6: boom","op_list":)" +
+                              theirs + "}]}"));
 }
 
 TEST(JsonLines, AttemptsAndSinkEvents) {

@@ -4,17 +4,6 @@
 
 namespace larkbench {
 
-using base::Sprintf;
-
-void printSink::line(const std::string& text, const sinkEvent& ev) {
-  if (report) {
-    report(ev);
-    return;
-  }
-  out.Out(text);
-  out.Out("\n");
-}
-
 const std::string* printSink::holder(const std::map<std::string, std::set<std::string>>& sets,
                                      const std::string& name) {
   for (const auto& [owner, held] : sets) {
@@ -25,56 +14,50 @@ const std::string* printSink::holder(const std::map<std::string, std::set<std::s
 
 base::MaybeError printSink::Tap(const std::string& key) {
   if (const std::string* owner = holder(holds, key)) {
-    line(Sprintf("  KEY PRESS  %q REFUSED (held by %s, as the real keyboard would refuse)", key,
-                 *owner),
-         {.op = "press", .key = key, .owner = *owner, .refused = true});
+    report.Input({.op = "press", .key = key, .owner = *owner, .refused = true});
     return base::MakeError("key %q is currently held by %s; it cannot be tapped until that hold ends",
                            key, *owner);
   }
   taps.push_back(key);
-  line(Sprintf("  KEY PRESS  %q", key), {.op = "press", .key = key});
+  report.Input({.op = "press", .key = key});
   return std::nullopt;
 }
 
 base::MaybeError printSink::Hold(const std::string& owner, const std::string& key) {
   holds[owner].insert(key);
   ++overrideHolds;
-  line(Sprintf("  KEY HOLD   %q (by %s)", key, owner), {.op = "hold", .key = key, .owner = owner});
+  report.Input({.op = "hold", .key = key, .owner = owner});
   return std::nullopt;
 }
 
 base::MaybeError printSink::HoldButton(const std::string& owner, const std::string& button) {
   btnHolds[owner].insert(button);
   ++overrideHolds;
-  line(Sprintf("  MOUSE HOLD  %s (by %s)", button, owner),
-       {.op = "hold_button", .key = button, .owner = owner});
+  report.Input({.op = "hold_button", .key = button, .owner = owner});
   return std::nullopt;
 }
 
 base::MaybeError printSink::MoveTo(int x, int y) {
   ++mouseOps;
-  line(Sprintf("  MOUSE MOVE  %d,%d", x, y), {.op = "move", .x = x, .y = y});
+  report.Input({.op = "move", .x = x, .y = y});
   return std::nullopt;
 }
 
 base::MaybeError printSink::Click(int x, int y, const std::string& button) {
   if (const std::string* owner = holder(btnHolds, button)) {
-    line(Sprintf("  MOUSE CLICK %s REFUSED (held by %s, as the real pointer would refuse)", button,
-                 *owner),
-         {.op = "click", .key = button, .owner = *owner, .x = x, .y = y, .refused = true});
+    report.Input({.op = "click", .key = button, .owner = *owner, .x = x, .y = y, .refused = true});
     return base::MakeError(
         "the %s button is currently held by %s; it cannot be clicked until that hold ends", button,
         *owner);
   }
   ++mouseOps;
-  line(Sprintf("  MOUSE CLICK %s at %d,%d", button, x, y),
-       {.op = "click", .key = button, .x = x, .y = y});
+  report.Input({.op = "click", .key = button, .x = x, .y = y});
   return std::nullopt;
 }
 
 base::MaybeError printSink::CounterRelease(const std::string& key) {
   ++counterReleases;
-  line(Sprintf("  COUNTER-RELEASE %q", key), {.op = "counter_release", .key = key});
+  report.Input({.op = "counter_release", .key = key});
   return std::nullopt;
 }
 
@@ -95,8 +78,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> printSink::Release
   std::vector<std::string> keys = takeOwner(holds, owner);
   std::vector<std::string> buttons = takeOwner(btnHolds, owner);
   if (!keys.empty() || !buttons.empty()) {
-    line(Sprintf("  RELEASE ALL of %s: keys %v buttons %v", owner, keys, buttons),
-         {.op = "release_owner", .owner = owner, .keys = keys, .buttons = buttons});
+    report.Input({.op = "release_owner", .owner = owner, .keys = keys, .buttons = buttons});
   }
   return {keys, buttons};
 }
@@ -105,7 +87,7 @@ void printSink::ReleaseAll() {
   bool any = false;
   for (const auto& [owner, held] : holds) any = any || !held.empty();
   for (const auto& [owner, held] : btnHolds) any = any || !held.empty();
-  if (any) line("  RELEASE EVERYTHING", {.op = "release_all"});
+  if (any) report.Input({.op = "release_all"});
   holds.clear();
   btnHolds.clear();
 }

@@ -1,14 +1,13 @@
 // The runner's replacements for the live overlay's devices. printSink is an InputSink that
-// prints every key tap, hold, mouse move, click, counter-release and release instead of sending
-// it, and keeps just enough state to behave like the real devices (a held key cannot be tapped,
-// a held button cannot be clicked). fakeKeys is a KeyState that reports what the command line
-// scripted.
+// hands every key tap, hold, mouse move, click, counter-release and release to the run's report
+// (which prints it) instead of sending it, and keeps just enough state to behave like the real
+// devices (a held key cannot be tapped, a held button cannot be clicked). fakeKeys is a KeyState
+// that reports what the command line scripted.
 #pragma once
 
 #include "runner/namespaces.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,28 +15,13 @@
 
 #include "plugin/ledger.h"
 #include "plugin/options.h"
-#include "runner/output.h"
+#include "runner/report.h"
 
 namespace larkbench {
 
-// One thing the sink did, as --json reports it.
-struct sinkEvent {
-  // "press", "hold", "hold_button", "move", "click", "counter_release", "release_owner" or
-  // "release_all".
-  const char* op = "";
-  std::string key{};    // press, hold, counter_release: the key; hold_button, click: the button
-  std::string owner{};  // hold, hold_button, release_owner: the owner; a refusal: the holder
-  int x = 0, y = 0;     // move, click
-  bool refused = false;  // press, click: refused because an owner holds it
-  std::vector<std::string> keys{}, buttons{};  // release_owner: what was released
-};
-
 class printSink : public plugin::InputSink {
  public:
-  printSink(Output& out, plugin::SyntheticLedger& ledger) : out(out), ledger(&ledger) {}
-
-  // When set, each thing the sink does goes here instead of being printed.
-  std::function<void(const sinkEvent&)> report;
+  printSink(Report& report, plugin::SyntheticLedger& ledger) : report(report), ledger(&ledger) {}
 
   base::MaybeError Tap(const std::string& key) override;
   base::MaybeError Hold(const std::string& owner, const std::string& key) override;
@@ -66,10 +50,7 @@ class printSink : public plugin::InputSink {
   // The owner holding name in sets, or nullptr.
   static const std::string* holder(const std::map<std::string, std::set<std::string>>& sets,
                                    const std::string& name);
-  // Prints text as one line, or hands ev to report.
-  void line(const std::string& text, const sinkEvent& ev);
-
-  Output& out;
+  Report& report;
   plugin::SyntheticLedger* ledger;
 };
 

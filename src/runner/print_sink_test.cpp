@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/format.h"
+#include "runner/text_report.h"
 
 namespace larkbench {
 namespace {
@@ -14,6 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
+// The sink prints through the text report, as a run without --json does.
 class PrintSink : public ::testing::Test {
  protected:
   // What f printed to standard output through the sink.
@@ -25,8 +27,9 @@ class PrintSink : public ::testing::Test {
   }
 
   Output out;
+  textReport text{out};
   plugin::SyntheticLedger ledger{base::RealClock()};
-  printSink sink{out, ledger};
+  printSink sink{text, ledger};
 };
 
 TEST_F(PrintSink, EachOperationPrintsItsLine) {
@@ -47,7 +50,7 @@ TEST_F(PrintSink, EachOperationPrintsItsLine) {
       {"release all of nothing", [](printSink& s) { s.ReleaseAll(); }, ""},
   };
   for (const tc& c : cases) {
-    printSink s(out, ledger);
+    printSink s(text, ledger);
     EXPECT_EQ(printed([&] { c.op(s); }), c.line) << c.name;
   }
 }
@@ -147,34 +150,48 @@ TEST(FakeKeys, ReportsTheScriptedKeyboardExactly) {
   EXPECT_TRUE(keys.Down("w"));
 }
 
-// With a report set, the sink prints nothing and reports what it did, refusals and counts
-// unchanged.
-TEST_F(PrintSink, ReportsInsteadOfPrinting) {
-  std::vector<std::string> reported;
-  sink.report = [&](const sinkEvent& ev) {
-    reported.push_back(base::Sprintf("%s key=%s owner=%s at=%d,%d refused=%v keys=%v buttons=%v",
-                                     ev.op, ev.key, ev.owner, ev.x, ev.y, ev.refused, ev.keys,
-                                     ev.buttons));
-  };
+// A report that keeps what the sink handed it, one line of text per thing.
+class sinkRecord : public Report {
+ public:
+  void Notice(std::string_view) override {}
+  void Log(const std::string&, std::string_view) override {}
+  void Attempt(const plugin::InputAttempt&) override {}
+  void Input(const sinkEvent& ev) override {
+    lines.push_back(base::Sprintf("%s key=%s owner=%s at=%d,%d refused=%v keys=%v buttons=%v",
+                                  ev.op, ev.key, ev.owner, ev.x, ev.y, ev.refused, ev.keys,
+                                  ev.buttons));
+  }
+  void Header(const runHeader&) override {}
+  void Tick(const tickView&) override {}
+  void Summary(const runSummary&) override {}
+
+  std::vector<std::string> lines;
+};
+
+// What the sink hands its report says what it did, refusals included, in place of any text; its
+// refusals and counts are the same whatever the report.
+TEST_F(PrintSink, ReportsWhatItDid) {
+  sinkRecord record;
+  printSink s(record, ledger);
   EXPECT_EQ(printed([&] {
-              sink.Hold("__override", "w");
-              EXPECT_TRUE(sink.Tap("w"));
-              sink.Tap("1");
-              sink.Click(3, 4, "right");
-              sink.ReleaseOwner("__override");
-              sink.ReleaseAll();
+              s.Hold("__override", "w");
+              EXPECT_TRUE(s.Tap("w"));
+              s.Tap("1");
+              s.Click(3, 4, "right");
+              s.ReleaseOwner("__override");
+              s.ReleaseAll();
             }),
             "");
-  EXPECT_THAT(reported,
+  EXPECT_THAT(record.lines,
               ElementsAre("hold key=w owner=__override at=0,0 refused=false keys=[] buttons=[]",
                           "press key=w owner=__override at=0,0 refused=true keys=[] buttons=[]",
                           "press key=1 owner= at=0,0 refused=false keys=[] buttons=[]",
                           "click key=right owner= at=3,4 refused=false keys=[] buttons=[]",
                           "release_owner key= owner=__override at=0,0 refused=false keys=[w] "
                           "buttons=[]"));
-  EXPECT_THAT(sink.taps, ElementsAre("1"));
-  EXPECT_EQ(sink.mouseOps, 1);
-  EXPECT_EQ(sink.overrideHolds, 1);
+  EXPECT_THAT(s.taps, ElementsAre("1"));
+  EXPECT_EQ(s.mouseOps, 1);
+  EXPECT_EQ(s.overrideHolds, 1);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ Usage: ci_test.py LARKBENCH REPO GROUP, GROUP one of:
   strict  --strict's status and closing line for clean, erring, timing-out, auto-disabled,
           overdrawing plugins and an erring companion; 6 wins over 5
   json    every line of --json runs of the examples, the fixtures here and the hostile table
-          (tests/hostile/) is one ASCII line of JSON that matches docs/larkbench.schema.json, and
-          no plugin text adds or forges a line
+          (tests/hostile/) is one ASCII line of JSON that matches docs/larkbench.schema.json; a
+          companion's ops are those it publishes as the target; no plugin text adds or forges a
+          line
 The fixture plugins are in tests/ci/plugins/<name>/x.lua (c.lua: a companion).
 """
 
@@ -244,6 +245,25 @@ def group_json():
             json_lines(f"hostile/{name}", status, out, v)
     finally:
         shutil.rmtree(tmp)
+
+    # Every running plugin's ops are in the tick lines, in one form: what a companion published
+    # (op_list, beside its count) is what the same plugin publishes as the target.
+    folder = os.path.join(REPO, "examples", "plugins")
+    pair = ["hello.lua", "vitals_hud.lua"]
+    ticks = []
+    for target, companion in [pair, pair[::-1]]:
+        status, out, err = run(["--json", "--virtual-time", "--ticks", "3", "--with=" + companion,
+                                os.path.join(folder, target)])
+        objs = json_lines(f"{target} with {companion}", status, out, v, ticks=3)
+        ticks.append([o for o in objs if o["type"] == "tick"])
+    for n, (one, other) in enumerate(zip(*ticks), 1):
+        for mine, theirs in [(one, other), (other, one)]:
+            c = mine["companions"][0]
+            check(c["op_list"] == theirs["ops"] and c["op_list"],
+                  f"tick {n}: {c['file']}'s op_list {c['op_list']} is not its ops as the target, "
+                  f"{theirs['ops']}")
+            check(c["ops"] == len(c["op_list"]), f"tick {n}: {c['file']} counts {c['ops']} ops "
+                  f"but lists {len(c['op_list'])}")
 
     # A plugin whose name, log text, op text, key and error hold line breaks and a forged tick
     # line adds no line and forges none; its bytes that are not UTF-8 come back exactly in _q.
