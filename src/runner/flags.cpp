@@ -173,6 +173,16 @@ bool underscoresOK(std::string_view s) {
   return saw != '_';
 }
 
+// The digits of an integer literal after its sign, with the base its prefix gives: 0b, 0o, 0x
+// or a leading 0 alone (octal); none is decimal.
+std::string_view digitsOf(std::string_view s, unsigned& base) {
+  base = 10;
+  if (s[0] != '0') return s;
+  const char prefix = s.size() >= 3 ? lower(s[1]) : '\0';
+  base = prefix == 'b' ? 2 : prefix == 'x' ? 16 : 8;
+  return prefix == 'b' || prefix == 'o' || prefix == 'x' ? s.substr(2) : s.substr(1);
+}
+
 // Reads a signed integer of `bits` bits (32 or 64). On failure sets `err` to the reason.
 std::int64_t parseInt(std::string_view text, int bits, const char*& err) {
   err = nullptr;
@@ -186,23 +196,8 @@ std::int64_t parseInt(std::string_view text, int bits, const char*& err) {
     err = kParseError;
     return 0;
   }
-  std::string_view digits = s;
   unsigned base = 10;
-  if (s[0] == '0') {
-    if (s.size() >= 3 && lower(s[1]) == 'b') {
-      base = 2;
-      digits = s.substr(2);
-    } else if (s.size() >= 3 && lower(s[1]) == 'o') {
-      base = 8;
-      digits = s.substr(2);
-    } else if (s.size() >= 3 && lower(s[1]) == 'x') {
-      base = 16;
-      digits = s.substr(2);
-    } else {
-      base = 8;
-      digits = s.substr(1);
-    }
-  }
+  std::string_view digits = digitsOf(s, base);
   bool underscores = false;
   bool overflow = false;
   std::uint64_t n = 0;
@@ -302,6 +297,36 @@ std::string shown(std::string_view s) {
     if (c < 0x20 || c == 0x7f) return base::Quote(s);
   }
   return std::string(s);
+}
+
+// Sets the flag def, written as name, from its "=value" or, for a flag that is not a bool, from
+// the next argument (args[i], after which i moves on). The complaint when it is refused.
+std::optional<std::string> readValue(const FlagDef& def, std::string_view name,
+                                     std::optional<std::string> value,
+                                     const std::vector<std::string>& args, std::size_t& i,
+                                     Flags& out) {
+  if (auto member = std::get_if<bool Flags::*>(&def.field)) {
+    // A bool never takes the next argument as its value.
+    bool on = true;
+    if (value) {
+      auto b = parseBool(*value);
+      if (!b) {
+        return "invalid boolean value " + base::Quote(*value) + " for -" + std::string(name) +
+               ": " + kParseError;
+      }
+      on = *b;
+    }
+    out.*(*member) = on;
+    return std::nullopt;
+  }
+  if (!value) {
+    if (i >= args.size()) return "flag needs an argument: -" + std::string(name);
+    value = args[i++];
+  }
+  if (const char* why = setValue(def, *value, out)) {
+    return "invalid value " + base::Quote(*value) + " for flag -" + std::string(name) + ": " + why;
+  }
+  return std::nullopt;
 }
 
 const FlagDef* lookup(std::string_view name) {
@@ -416,28 +441,8 @@ ParseResult ParseFlags(const std::vector<std::string>& args, Flags& out) {
       }
       return fail("flag provided but not defined: " + shown("-" + std::string(name)));
     }
-    if (auto member = std::get_if<bool Flags::*>(&def->field)) {
-      // A bool never takes the next argument as its value.
-      bool on = true;
-      if (value) {
-        auto b = parseBool(*value);
-        if (!b) {
-          return fail("invalid boolean value " + base::Quote(*value) + " for -" + std::string(name) +
-                      ": " + kParseError);
-        }
-        on = *b;
-      }
-      out.*(*member) = on;
-      res.used.push_back({def, at, 1});
-      continue;
-    }
-    if (!value) {
-      if (i >= args.size()) return fail("flag needs an argument: -" + std::string(name));
-      value = args[i++];
-    }
-    if (const char* why = setValue(*def, *value, out)) {
-      return fail("invalid value " + base::Quote(*value) + " for flag -" + std::string(name) + ": " +
-                  why);
+    if (std::optional<std::string> why = readValue(*def, name, std::move(value), args, i, out)) {
+      return fail(std::move(*why));
     }
     res.used.push_back({def, at, i - at});
   }
