@@ -19,7 +19,7 @@ namespace larkbench {
 
 namespace {
 
-// The flags in declaration order. Help texts are printed exactly as written here.
+// The scripted game's flags in declaration order. Help texts are printed exactly as written here.
 const std::vector<FlagDef>& flagDefs() {
   static const std::vector<FlagDef> defs = {
       {"ticks", &Flags::ticks,
@@ -112,8 +112,8 @@ const std::vector<FlagDef>& flagDefs() {
   return defs;
 }
 
-// larkbench's own flags: what the tool adds around a run of the system (CI runs, pictures,
-// watching).
+// larkbench's own flags: what the tool adds around a run of the scripted game (CI runs,
+// pictures, watching).
 const std::vector<FlagDef>& ownFlagDefs() {
   static const std::vector<FlagDef> defs = {
       {"virtual-time", &Flags::virtualTime,

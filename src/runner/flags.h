@@ -84,7 +84,8 @@ struct Flags {
   bool realtime = false;
   std::string with;
 
-  // larkbench's own flags (listed after the system's in the usage): CI, pictures, watching.
+  // larkbench's own flags (listed after the scripted game's in the usage): CI, pictures,
+  // watching.
   std::string expect;
   bool expectUpdate = false;
   bool json = false;
@@ -106,11 +107,11 @@ struct FlagDef {
   const char* help;
 };
 
-// The system's flags, in declaration order.
+// The scripted game's flags (and the run's: ticks, grants, companions), in declaration order.
 const std::vector<FlagDef>& FlagTable();
 // larkbench's own flags (CI: virtual time, expected output, strict status, JSON Lines; the PNG
 // picture; the watch), in declaration order. The parser takes both tables alike; the usage lists
-// these apart, after the system's.
+// these apart, after the scripted game's.
 const std::vector<FlagDef>& OwnFlagTable();
 
 // The kind a flag's listing entry shows: "" for bool, "int" (32- and 64-bit), "float",

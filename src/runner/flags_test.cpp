@@ -215,91 +215,14 @@ TEST(ParseFlags, NumberSyntax) {
   }
 }
 
-TEST(Flags, Defaults) {
-  Flags f;
-  ASSERT_EQ(ParseFlags({}, f).outcome, Outcome::parsed);
-  EXPECT_EQ(f.ticks, 3);
-  EXPECT_EQ(f.life, 100);
-  EXPECT_EQ(f.mana, 100);
-  EXPECT_EQ(f.shield, 100);
-  EXPECT_EQ(f.level, 92);
-  EXPECT_EQ(f.xp, 2350000000LL);
-  EXPECT_EQ(f.x, 1000);
-  EXPECT_EQ(f.y, 1000);
-  EXPECT_EQ(f.zoneAt, 0);
-  EXPECT_FALSE(f.notOk);
-  EXPECT_FALSE(f.posUnreadable);
-  EXPECT_FALSE(f.noFlasks);
-  EXPECT_TRUE(f.map);
-  EXPECT_FALSE(f.tac);
-  EXPECT_TRUE(f.focused);
-  EXPECT_FALSE(f.allowKeys);
-  EXPECT_FALSE(f.quiet);
-  EXPECT_FALSE(f.entityRules);
-  EXPECT_FALSE(f.hideHidden);
-  EXPECT_FALSE(f.movement);
-  EXPECT_FALSE(f.stats);
-  EXPECT_FALSE(f.buffs);
-  EXPECT_FALSE(f.buffsUnknown);
-  EXPECT_FALSE(f.panelOpen);
-  EXPECT_FALSE(f.panelUnknown);
-  EXPECT_EQ(f.terrain, "");
-  EXPECT_FALSE(f.entities);
-  EXPECT_EQ(f.damage, 0);
-  EXPECT_EQ(f.hitEvery, 0);
-  EXPECT_EQ(f.bossDist, 300);
-  EXPECT_EQ(f.abilityAt, 0);
-  EXPECT_EQ(f.abilityEvery, 0);
-  EXPECT_EQ(f.animLen, 1.8);
-  EXPECT_EQ(f.idleMs, 1073741824);
-  EXPECT_EQ(f.mouseX, 1280);
-  EXPECT_EQ(f.mouseY, 800);
-  EXPECT_EQ(f.heldKeys, "");
-  EXPECT_EQ(f.pressedKeys, "");
-  EXPECT_EQ(f.mouseButtons, "");
-  EXPECT_FALSE(f.allowMouse);
-  EXPECT_FALSE(f.allowOverride);
-  EXPECT_FALSE(f.realtime);
-  EXPECT_EQ(f.with, "");
-}
-
-// Every flag in declaration order with its kind and the text of its default.
-TEST(FlagTable, NamesKindsAndDefaultsInDeclarationOrder) {
-  struct Row {
-    std::string name, kind, dflt;
-  };
-  const std::vector<Row> want = {
-      {"ticks", "int", "3"},           {"life", "float", "100"},
-      {"mana", "float", "100"},        {"shield", "float", "100"},
-      {"level", "int", "92"},          {"xp", "int", "2350000000"},
-      {"x", "float", "1000"},          {"y", "float", "1000"},
-      {"zone-at", "int", "0"},         {"not-ok", "", "false"},
-      {"pos-unreadable", "", "false"}, {"no-flasks", "", "false"},
-      {"map", "", "true"},             {"tac", "", "false"},
-      {"focused", "", "true"},         {"allow-keys", "", "false"},
-      {"quiet", "", "false"},          {"entity-rules", "", "false"},
-      {"hide-hidden", "", "false"},    {"movement", "", "false"},
-      {"stats", "", "false"},          {"buffs", "", "false"},
-      {"buffs-unknown", "", "false"},  {"panel-open", "", "false"},
-      {"panel-unknown", "", "false"},  {"terrain", "string", ""},
-      {"entities", "", "false"},       {"damage", "int", "0"},
-      {"hit-every", "int", "0"},       {"boss-dist", "float", "300"},
-      {"ability-at", "int", "0"},      {"ability-every", "int", "0"},
-      {"anim-len", "float", "1.8"},    {"idle-ms", "int", "1073741824"},
-      {"mouse-x", "int", "1280"},      {"mouse-y", "int", "800"},
-      {"held-keys", "string", ""},     {"pressed-keys", "string", ""},
-      {"mouse-buttons", "string", ""}, {"allow-mouse", "", "false"},
-      {"allow-override", "", "false"}, {"realtime", "", "false"},
-      {"with", "string", ""},
-  };
-  const auto& table = FlagTable();
-  ASSERT_EQ(table.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(want[i].name);
-    EXPECT_EQ(table[i].name, want[i].name);
-    EXPECT_EQ(KindName(table[i]), want[i].kind);
-    EXPECT_EQ(DefaultText(table[i]), want[i].dflt);
+const FlagDef& defOf(std::string_view name) {
+  for (const auto* table : {&FlagTable(), &OwnFlagTable()}) {
+    for (const FlagDef& def : *table) {
+      if (name == def.name) return def;
+    }
   }
+  ADD_FAILURE() << "no flag " << name;
+  return FlagTable().front();
 }
 
 // Each flag's table entry writes its own field: setting one flag by name changes exactly that
@@ -328,53 +251,29 @@ TEST(FlagTable, EachFlagWritesItsOwnField) {
   }
 }
 
-TEST(UsageText, HeaderAndEntries) {
+// Each entry: the name, the kind unless it is a bool ("int" for 32 and 64 bits), and on the next
+// line after a tab the help text with the default when it is not zero, false or empty, a number
+// in the shortest text that reads back the same. The texts themselves are checked whole by the
+// help case of tests/cli.
+TEST(UsageText, EntryShapes) {
   const std::string usage = UsageText();
-  EXPECT_EQ(usage.rfind(
-                "usage: larkbench [flags] <plugin.lua>\n\n"
-                "Runs a plugin against a fake game and prints what it draws.\n\n  -",
-                0),
-            0u);
-  const std::vector<std::string> entries = {
-      "  -ticks int\n    \thow many on_tick calls to run (default 3)\n",
-      "  -life float\n    \tlife percent (default 100)\n",
-      "  -xp int\n    \ttotal experience earned (default 2350000000)\n",
-      "  -anim-len float\n    \tanimation length in seconds for the fixture's cast; the cast "
-      "ENDS when elapsed reaches it, as live (default 1.8)\n",
-      "  -boss-dist float\n    \tworld distance of the fixture's rare monster from the player "
-      "(default 300)\n",
-      "  -idle-ms int\n    \twhat input.idle_ms() reports (default: very idle) "
-      "(default 1073741824)\n",
-      "  -map\n    \tpretend the in-game map is open (default true)\n",
-      "  -quiet\n    \tonly print draw calls, not host logs\n",
-      "  -zone-at int\n    \ttake a portal on this tick: the area id goes unreadable for two "
-      "ticks and then becomes a new zone, which is what a load screen actually looks like "
-      "(0 = stay put)\n",
-      "  -terrain string\n    \tserve a real zone's walkability grid to terrain.*: a built-in "
-      "name (town, large) or a path to a .terrain.gz; unset means terrain.available() is "
-      "false\n",
-      "  -not-ok\n    \tpretend the game cannot be read at all — a closed client, the login "
-      "screen, a stuck load: game.ok() is false and EVERY game read fails the way it does live "
-      "(the _pct vitals pin at 100, position/level/buffs/stats/entities report ok=false, the "
-      "belt is gone, the area id reads 0, the map/tactical/camera projections all refuse). "
-      "input.* and game.focused() keep working: they come from your desktop, not the game's "
-      "memory. Six shipped plugins guard on `if not game.ok() then return end`, and this is the "
-      "only way that branch can run offline\n",
-      "  -held-keys string\n    \tcomma-separated keys the fake keyboard reports as physically "
-      "held (e.g. w,esc) — scripts the counter-release and esc-abort paths that are otherwise "
-      "unreachable offline\n",
-      "  -with string\n    \tcomma-separated plugin files from the target's folder to RUN "
-      "alongside it (normally they load but stay disabled) — cross-plugin arbitration (the "
-      "one-key-per-tick claim, duplicate-key agreement, consumed pressed() edges) only exists "
-      "between two running plugins. They get the same --allow-* grants as the target; their "
-      "draw calls are counted per tick rather than printed, and their log lines and key traffic "
-      "show as normal\n",
-      "  -realtime\n    \tsleep the real 50ms tick between on_tick calls so wall-clock behavior "
-      "(override deadlines/cooldowns, now()-based plugin timers) matches the game; forced on by "
-      "--allow-override\n",
+  const struct {
+    const char* name;
+    const char* head;
+    const char* tail;
+  } cases[] = {
+      {"ticks", "  -ticks int\n    \t", " (default 3)\n"},
+      {"xp", "  -xp int\n    \t", " (default 2350000000)\n"},
+      {"anim-len", "  -anim-len float\n    \t", " (default 1.8)\n"},
+      {"zone-at", "  -zone-at int\n    \t", "\n"},
+      {"map", "  -map\n    \t", " (default true)\n"},
+      {"tac", "  -tac\n    \t", "\n"},
+      {"terrain", "  -terrain string\n    \t", "\n"},
+      {"png-tick", "  -png-tick int\n    \t", "\n"},
   };
-  for (const auto& e : entries) {
-    EXPECT_NE(usage.find(e), std::string::npos) << e;
+  for (const auto& c : cases) {
+    const std::string entry = c.head + std::string(defOf(c.name).help) + c.tail;
+    EXPECT_NE(usage.find(entry), std::string::npos) << entry;
   }
   EXPECT_EQ(usage.back(), '\n');
 }
@@ -449,42 +348,7 @@ TEST(ArgsWithout, TakesOutEveryUseOfOneFlag) {
   }
 }
 
-// larkbench's own flags follow the system's listing, in a block of their own, so the system's
-// part stays as it is.
-TEST(UsageText, OwnFlagsInABlockOfTheirOwn) {
-  const std::string usage = UsageText();
-  const std::string tail =
-      "  -zone-at int\n    \ttake a portal on this tick: the area id goes unreadable for two "
-      "ticks and then becomes a new zone, which is what a load screen actually looks like "
-      "(0 = stay put)\n"
-      "\n"
-      "larkbench's own flags:\n"
-      "  -expect string\n    \tcompare standard output with this file after the run; on a "
-      "difference print a unified diff to the error stream and exit 6\n"
-      "  -expect-update\n    \twith --expect FILE: write this run's standard output to FILE "
-      "instead of comparing\n"
-      "  -json\n    \tprint JSON Lines instead of text: one object per event, each with a "
-      "\"type\", as docs/larkbench.schema.json describes\n"
-      "  -png string\n    \tdraw what the target and its --with companions showed on one "
-      "tick (the last, or --png-tick) as a 2560x1600 PNG picture of the screen, written to "
-      "this file\n"
-      "  -png-tick int\n    \tthe tick --png draws (0 = the last)\n"
-      "  -strict\n    \texit 5 when the target or a companion raised an error, timed out, was "
-      "auto-disabled or drew past the op limit; a closing line on the error stream says which "
-      "and how many times\n"
-      "  -virtual-time\n    \trun game time on a virtual clock that moves exactly one 50ms tick "
-      "per pass and never sleeps: now(), the cooldowns, the log limiter and the override engine "
-      "follow it, hook deadlines still measure real time, and measured durations print as ?ms, "
-      "so the output is the same on every run and machine; --realtime cannot be combined with "
-      "it\n"
-      "  -watch\n    \trerun the whole run each time a .lua file in the plugin's folder "
-      "changes, is added or is removed: the screen is cleared and the new run printed (and "
-      "--png rewritten); Ctrl-C ends the watch\n";
-  ASSERT_GE(usage.size(), tail.size());
-  EXPECT_EQ(usage.substr(usage.size() - tail.size()), tail);
-}
-
-TEST(ParseFlags, OwnFlagsParseLikeTheSystemsFlags) {
+TEST(ParseFlags, OwnFlagsParseLikeTheScriptedGamesFlags) {
   Flags f;
   ParseResult r = ParseFlags({"--virtual-time", "-expect", "golden.txt", "--expect-update=true",
                               "-json", "--strict", "x"},
