@@ -138,6 +138,11 @@ TEST_F(Sandbox, DeadlineStopsLoopsThatCatchTheirOwnErrors) {
       "xpcall(function() while true do end end, function(e) while true do end end)",
       "while true do xpcall(function() while true do end end, function(e) return e end) end",
       "local function f() return f() end f()",
+      // An instruction that is not a call: an interned concatenation.
+      "local s = string.rep('x', 65536) while true do local u = s .. s end",
+      // Library calls that each take a while, in a loop.
+      "local s = string.rep('x', 1048576) while true do local u = s:upper() end",
+      "local s = string.rep('x', 1048576) while true do pcall(string.lower, s) end",
   };
   for (const char* code : loops) {
     callResult r = run(code, 20ms);
