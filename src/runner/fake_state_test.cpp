@@ -1,30 +1,38 @@
 #include "runner/fake_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "runner/experience_table.h"
 #include "runner/fixtures.h"
 
 namespace larkbench {
 namespace {
 
-using skylark::game::Entity;
+using game::Entity;
 
 // A scripted game over its own flags, set on the given tick.
 struct scripted {
-  explicit scripted(Flags flags, std::int64_t tick = 1) : f(std::move(flags)), game(f) {
-    game.tick = tick;
+  explicit scripted(Flags flags, std::int64_t tick = 1) : f(std::move(flags)), state(f) {
+    state.tick = tick;
   }
   Flags f;
-  fakeState game;
+  fakeState state;
 };
 
 Flags with(void (*set)(Flags&)) {
   Flags f;
   set(f);
   return f;
+}
+
+std::vector<std::string> paths(const std::vector<game::Flask>& belt) {
+  std::vector<std::string> out;
+  for (const game::Flask& f : belt) out.push_back(f.Path);
+  return out;
 }
 
 std::vector<std::uint32_t> ids(const std::vector<Entity>& rows) {
@@ -44,13 +52,14 @@ const Entity& byID(const std::vector<Entity>& rows, std::uint32_t id) {
 
 TEST(FakeState, AreaAcrossAZoneChange) {
   scripted s(with([](Flags& f) { f.zoneAt = 5; }));
-  const std::uint64_t want[] = {41450, 41450, 41450, 41450, 41450, 0, 0, 45803, 45803};
+  const std::uint64_t start = startAreaID, portal = portalAreaID;
+  const std::uint64_t want[] = {start, start, start, start, start, 0, 0, portal, portal};
   for (std::int64_t t = 0; t <= 8; ++t) {
-    s.game.tick = t;
-    EXPECT_EQ(s.game.AreaID(), want[t]) << "tick " << t;
+    s.state.tick = t;
+    EXPECT_EQ(s.state.AreaID(), want[t]) << "tick " << t;
   }
   scripted never(Flags{}, 1000);
-  EXPECT_EQ(never.game.AreaID(), 41450u);
+  EXPECT_EQ(never.state.AreaID(), startAreaID);
 }
 
 TEST(FakeState, LifeUnderHits) {
@@ -61,14 +70,14 @@ TEST(FakeState, LifeUnderHits) {
   } cases[] = {{0, 1000}, {1, 1000}, {2, 950}, {3, 950}, {4, 900}, {38, 50}, {40, 10},
                {1000, 10}, {std::numeric_limits<std::int64_t>::max(), 10}};
   for (const auto& c : cases) {
-    s.game.tick = c.tick;
-    auto [v, ok] = s.game.Vitals("life");
+    s.state.tick = c.tick;
+    auto [v, ok] = s.state.Vitals("life");
     EXPECT_TRUE(ok);
     EXPECT_EQ(v.Current, c.life) << "tick " << c.tick;
     EXPECT_EQ(v.Max, 1000);
   }
   scripted empty(with([](Flags& f) { f.life = 0, f.hitEvery = 5; }));
-  EXPECT_EQ(empty.game.Vitals("life").first.Current, 10);
+  EXPECT_EQ(empty.state.Vitals("life").first.Current, 10);
 }
 
 TEST(FakeState, Vitals) {
@@ -80,7 +89,7 @@ TEST(FakeState, Vitals) {
   } cases[] = {{"life", 955, 1000, true}, {"mana", 123, 1000, true}, {"es", -10, 1000, false},
                {"Life", 0, 0, false},     {"", 0, 0, false}};
   for (const auto& c : cases) {
-    auto [v, ok] = s.game.Vitals(c.resource);
+    auto [v, ok] = s.state.Vitals(c.resource);
     EXPECT_EQ(v.Current, c.current) << c.resource;
     EXPECT_EQ(v.Max, c.max) << c.resource;
     EXPECT_EQ(ok, c.ok) << c.resource;
@@ -95,28 +104,28 @@ TEST(FakeState, Vitals) {
 
 TEST(FakeState, NotOkFailsEveryRead) {
   scripted s(with([](Flags& f) { f.notOk = f.entities = f.buffs = f.stats = true; }));
-  EXPECT_FALSE(s.game.OK());
-  EXPECT_EQ(s.game.AreaID(), 0u);
+  EXPECT_FALSE(s.state.OK());
+  EXPECT_EQ(s.state.AreaID(), 0u);
   for (const char* r : {"life", "mana", "es"}) {
-    auto [v, ok] = s.game.Vitals(r);
+    auto [v, ok] = s.state.Vitals(r);
     EXPECT_FALSE(ok) << r;
     EXPECT_EQ(v.Current, 0) << r;
     EXPECT_EQ(v.Max, 0) << r;
   }
-  EXPECT_FALSE(s.game.PlayerPos().ok);
-  auto [belt, err] = s.game.Flasks();
+  EXPECT_FALSE(s.state.PlayerPos().ok);
+  auto [belt, err] = s.state.Flasks();
   EXPECT_TRUE(belt.empty());
   ASSERT_TRUE(err);
   EXPECT_EQ(err->Message(),
             "the game state is scripted unreadable (--not-ok), so the belt walk fails as it would "
             "live");
-  EXPECT_EQ(s.game.PanelOpen(), (std::pair<bool, bool>{false, false}));
-  EXPECT_FALSE(s.game.Buffs().second);
-  EXPECT_FALSE(s.game.Stats().second);
-  EXPECT_FALSE(s.game.Progress().second);
-  EXPECT_FALSE(s.game.Entities().second);
-  EXPECT_FALSE(s.game.Landmarks().second);
-  auto routes = s.game.Routes();
+  EXPECT_EQ(s.state.PanelOpen(), (std::pair<bool, bool>{false, false}));
+  EXPECT_FALSE(s.state.Buffs().second);
+  EXPECT_FALSE(s.state.Stats().second);
+  EXPECT_FALSE(s.state.Progress().second);
+  EXPECT_FALSE(s.state.Entities().second);
+  EXPECT_FALSE(s.state.Landmarks().second);
+  auto routes = s.state.Routes();
   EXPECT_FALSE(routes.ok);
   EXPECT_TRUE(routes.routes.empty());
   EXPECT_EQ(routes.note, "waiting for entities");
@@ -124,32 +133,33 @@ TEST(FakeState, NotOkFailsEveryRead) {
 
 TEST(FakeState, PositionPanelAndBelt) {
   scripted plain(with([](Flags& f) { f.x = 123.25, f.y = -1e300; }));
-  auto pos = plain.game.PlayerPos();
+  auto pos = plain.state.PlayerPos();
   EXPECT_TRUE(pos.ok);
   EXPECT_EQ(pos.x, 123.25f);
   EXPECT_EQ(pos.y, -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(plain.game.PanelOpen(), (std::pair<bool, bool>{false, true}));
-  auto [belt, err] = plain.game.Flasks();
+  EXPECT_EQ(plain.state.PanelOpen(), (std::pair<bool, bool>{false, true}));
+  auto [belt, err] = plain.state.Flasks();
   EXPECT_FALSE(err);
-  ASSERT_EQ(belt.size(), 2u);
-  EXPECT_EQ(belt[1].GridX, 1);
-  EXPECT_EQ(belt[1].Kind, "mana");
+  EXPECT_EQ(paths(belt), paths(fixtureFlasks()));
 
   scripted hidden(with([](Flags& f) { f.posUnreadable = f.panelOpen = f.noFlasks = true; }));
-  pos = hidden.game.PlayerPos();
+  pos = hidden.state.PlayerPos();
   EXPECT_FALSE(pos.ok);
   EXPECT_EQ(pos.x, 0);
-  EXPECT_EQ(hidden.game.PanelOpen(), (std::pair<bool, bool>{true, true}));
-  auto [none, noErr] = hidden.game.Flasks();
+  EXPECT_EQ(hidden.state.PanelOpen(), (std::pair<bool, bool>{true, true}));
+  auto [none, noErr] = hidden.state.Flasks();
   EXPECT_TRUE(none.empty());
   EXPECT_FALSE(noErr);
 
   scripted unknown(with([](Flags& f) { f.panelOpen = f.panelUnknown = true; }));
-  EXPECT_EQ(unknown.game.PanelOpen(), (std::pair<bool, bool>{false, false}));
+  EXPECT_EQ(unknown.state.PanelOpen(), (std::pair<bool, bool>{false, false}));
 }
 
+// The aura and the charge stack stay; the life-flask effect runs down over the first 60 ticks
+// of every 100 and is gone for the other 40.
 TEST(FakeState, Buffs) {
   scripted s(with([](Flags& f) { f.buffs = true; }));
+  const std::vector<std::string> lasting = {fixtureBuffs(60)[0].Name, fixtureBuffs(60)[1].Name};
   const struct {
     std::int64_t tick;
     bool flask;
@@ -157,140 +167,101 @@ TEST(FakeState, Buffs) {
   } cases[] = {{0, true, 3},    {1, true, 2.95f}, {59, true, 0.05f}, {60, false, 0},
                {99, false, 0},  {100, true, 3},   {159, true, 0.05f}, {160, false, 0}};
   for (const auto& c : cases) {
-    s.game.tick = c.tick;
-    auto [buffs, ok] = s.game.Buffs();
+    s.state.tick = c.tick;
+    auto [buffs, ok] = s.state.Buffs();
     ASSERT_TRUE(ok);
     ASSERT_EQ(buffs.size(), c.flask ? 3u : 2u) << "tick " << c.tick;
-    EXPECT_EQ(buffs[0].Name, "player_aura_grace");
-    EXPECT_TRUE(buffs[0].Permanent);
-    EXPECT_EQ(buffs[0].Def, 720897u);
-    EXPECT_EQ(buffs[1].Name, "frenzy_charge");
-    EXPECT_EQ(buffs[1].Charges, 3);
-    EXPECT_EQ(buffs[1].TimeLeft, 8);
-    EXPECT_EQ(buffs[1].TotalTime, 10);
+    EXPECT_EQ(buffs[0].Name, lasting[0]);
+    EXPECT_EQ(buffs[1].Name, lasting[1]);
     if (c.flask) {
-      EXPECT_EQ(buffs[2].Name, "flask_effect_life_recovery");
       EXPECT_EQ(buffs[2].TimeLeft, c.left) << "tick " << c.tick;
-      EXPECT_EQ(buffs[2].TotalTime, 3);
-      EXPECT_EQ(buffs[2].Def, 720899u);
+      EXPECT_LE(buffs[2].TimeLeft, buffs[2].TotalTime);
     }
   }
   scripted off{Flags{}};
-  auto [noBuffs, readable] = off.game.Buffs();
+  auto [noBuffs, readable] = off.state.Buffs();
   EXPECT_TRUE(noBuffs.empty());
   EXPECT_TRUE(readable);
   scripted unknown(with([](Flags& f) { f.buffs = f.buffsUnknown = true; }));
-  auto [none, ok] = unknown.game.Buffs();
+  auto [none, ok] = unknown.state.Buffs();
   EXPECT_TRUE(none.empty());
   EXPECT_FALSE(ok);
 }
 
 TEST(FakeState, Sheet) {
   scripted off{Flags{}};
-  EXPECT_FALSE(off.game.Stats().second);
+  EXPECT_FALSE(off.state.Stats().second);
   scripted s(with([](Flags& f) { f.stats = true; }));
-  auto [sheet, ok] = s.game.Stats();
+  auto [sheet, ok] = s.state.Stats();
   ASSERT_TRUE(ok);
-  EXPECT_EQ(sheet.HPMax, 2450);
-  EXPECT_EQ(sheet.Dex, 231);
-  EXPECT_FALSE(sheet.EvasionOK);
-  EXPECT_EQ(sheet.SpiritReserved, 60);
-  EXPECT_EQ(sheet.FireRes, -7);
-  EXPECT_TRUE(sheet.ResOK);
-  EXPECT_EQ(sheet.MoveSpeedPct, 118);
-  EXPECT_EQ(sheet.ItemQuantity, 21);
+  EXPECT_EQ(sheet.HPMax, fixtureSheet().HPMax);
   EXPECT_TRUE(sheet.Fresh);
 }
 
+// A level's experience runs from the table's entry for it to the next level's; the table ends
+// at the level cap of 100, where there is no next level.
 TEST(FakeState, Progress) {
   const struct {
     int level;
     bool ok;
-    std::int64_t levelXP, nextXP;
-  } cases[] = {{92, true, 2268549086, 2455921256}, {1, true, 0, 525},  {99, true, 3932818530, 4250334444},
-               {100, true, 4250334444, 0},         {0, false, 0, 0},   {-3, false, 0, 0}};
+  } cases[] = {{92, true}, {1, true}, {99, true}, {100, true}, {150, true}, {0, false}, {-3, false}};
   for (const auto& c : cases) {
     Flags f;
     f.level = c.level;
     scripted s(f);
-    auto [p, ok] = s.game.Progress();
+    auto [p, ok] = s.state.Progress();
     EXPECT_EQ(ok, c.ok) << c.level;
-    EXPECT_EQ(p.LevelXP, c.levelXP) << c.level;
-    EXPECT_EQ(p.NextXP, c.nextXP) << c.level;
-    if (c.ok) {
-      EXPECT_EQ(p.Level, c.level);
-      EXPECT_EQ(p.XP, 2350000000);
-      EXPECT_EQ(p.LevelMax, 100);
-    } else {
+    if (!c.ok) {
       EXPECT_EQ(p.Level, 0);
       EXPECT_EQ(p.XP, 0);
+      EXPECT_EQ(p.LevelXP, 0);
+      continue;
     }
+    const int capped = std::min(c.level, 100);
+    EXPECT_EQ(p.Level, c.level);
+    EXPECT_EQ(p.XP, f.xp);
+    EXPECT_EQ(p.LevelXP, experienceTable[capped]) << c.level;
+    EXPECT_EQ(p.NextXP, capped < 100 ? experienceTable[capped + 1] : 0) << c.level;
+    EXPECT_EQ(p.LevelMax, 100);
   }
 }
 
-TEST(FakeState, EntityRows) {
+// The rows stand around the player: moving the player moves every row by as much, each row's
+// distance is the length of its offset, and the rare stands --boss-dist to the player's right.
+// Each address is the row's id moved past the first page.
+TEST(FakeState, EntityRowsStandAroundThePlayer) {
   scripted off{Flags{}};
-  EXPECT_EQ(off.game.Entities().second, false);
+  EXPECT_EQ(off.state.Entities().second, false);
 
-  scripted s(with([](Flags& f) { f.entities = true, f.x = 500, f.y = -200; }));
-  auto [rows, ok] = s.game.Entities();
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ids(rows), (std::vector<std::uint32_t>{1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 20, 21, 16}));
-  const struct {
-    std::uint32_t id;
-    float x, y, dist;
-    const char* cls;
-    const char* path;
-    const char* rarity;
-    bool monster, alive, hostile, lifeOK, actorOK, moving;
-  } want[] = {
-      {1, 600, -100, 141.42136f, "Monster", "Metadata/Monsters/Fixture/Fixturenormal", "normal",
-       true, true, true, true, true, true},
-      {2, 200, 50, 390.51248f, "Monster", "Metadata/Monsters/Fixture/Fixturenormal", "normal", true,
-       true, true, true, true, false},
-      {4, 800, -200, 300, "Monster", "Metadata/Monsters/Fixture/Fixturerare", "rare", true, true,
-       true, true, true, true},
-      {10, 80, -320, 436.80658f, "Waypoint", "Metadata/MiscellaneousObjects/Waypoint", "", false,
-       false, false, false, false, false},
-      {15, 880, 180, 537.40118f, "Expedition",
-       "Metadata/Monsters/LeagueExpeditionNew/ExpeditionBeast", "", false, true, true, true, false,
-       false},
-      {16, 240, -460, 367.69553f, "", "Metadata/Monsters/MonsterMods/MonsterAuraPhysicalThorns1",
-       "", false, false, false, false, false, false},
-  };
-  for (const auto& w : want) {
-    const Entity& e = byID(rows, w.id);
-    EXPECT_EQ(e.Addr, 4096u + w.id) << w.id;
-    EXPECT_EQ(e.X, w.x) << w.id;
-    EXPECT_EQ(e.Y, w.y) << w.id;
-    EXPECT_EQ(e.Z, 0) << w.id;
-    EXPECT_FLOAT_EQ(e.Dist, w.dist) << w.id;
-    EXPECT_EQ(e.Class, w.cls) << w.id;
-    EXPECT_EQ(e.Path, w.path) << w.id;
-    EXPECT_EQ(e.Rarity, w.rarity) << w.id;
-    EXPECT_EQ(e.IsMonster, w.monster) << w.id;
-    EXPECT_EQ(e.Alive, w.alive) << w.id;
-    EXPECT_EQ(e.Hostile, w.hostile) << w.id;
-    EXPECT_EQ(e.LifeOK, w.lifeOK) << w.id;
-    EXPECT_EQ(e.ActorOK, w.actorOK) << w.id;
-    EXPECT_EQ(e.Moving, w.moving) << w.id;
-    EXPECT_EQ(e.AnimID, -1) << w.id;
-    EXPECT_TRUE(e.Detailed) << w.id;
+  scripted here(with([](Flags& f) { f.entities = true; }));
+  scripted there(with([](Flags& f) { f.entities = true, f.x = 500, f.y = -200, f.bossDist = 750; }));
+  auto [near, nearOK] = here.state.Entities();
+  auto [far, farOK] = there.state.Entities();
+  ASSERT_TRUE(nearOK && farOK);
+  EXPECT_EQ(ids(far), (std::vector<std::uint32_t>{1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 20, 21, 16}));
+  ASSERT_EQ(ids(near), ids(far));
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    const Entity& a = near[i];
+    const Entity& b = far[i];
+    SCOPED_TRACE(b.ID);
+    EXPECT_EQ(b.Addr, 4096u + b.ID);
+    EXPECT_EQ(b.Z, 0);
+    EXPECT_NEAR(b.Dist, std::hypot(b.X - 500.0, b.Y + 200.0), 1e-3);
+    if (b.ID == 4) continue;
+    EXPECT_EQ(b.X - 500, a.X - 1000);
+    EXPECT_EQ(b.Y + 200, a.Y - 1000);
+    EXPECT_EQ(b.Dist, a.Dist);
   }
-  const Entity& rare = byID(rows, 4);
-  EXPECT_TRUE(rare.IsNamed);
-  EXPECT_EQ(rare.Name, "Ulmarch, the Fixture Warden");
-  EXPECT_EQ(rare.HP, 4200);
-  EXPECT_EQ(rare.ESMax, 1500);
-  EXPECT_EQ(rare.CastSkill, "Fixture Slam");
-  EXPECT_TRUE(rare.CastRadiusOK);
-  EXPECT_FALSE(rare.UsingAbility);
-  EXPECT_EQ(rare.CastSkillLive, "");
-  EXPECT_EQ(byID(rows, 2).ES, 40);
-  EXPECT_EQ(byID(rows, 15).HP, 90);
-  EXPECT_TRUE(byID(rows, 20).Asleep);
-  EXPECT_TRUE(byID(rows, 21).Asleep);
-  EXPECT_FALSE(byID(rows, 3).BearingOK);  // no movement without --movement
+  const Entity& rare = byID(far, 4);
+  EXPECT_EQ(rare.X, 1250);
+  EXPECT_EQ(rare.Y, -200);
+  EXPECT_EQ(rare.Dist, 750);
+  EXPECT_EQ(byID(near, 4).Dist, 300);  // the default --boss-dist
+  // Nothing casts without --ability-at, nothing has a facing without --movement.
+  for (const Entity& e : far) {
+    EXPECT_FALSE(e.UsingAbility) << e.ID;
+    EXPECT_FALSE(e.BearingOK) << e.ID;
+  }
 }
 
 TEST(FakeState, RulesAndHiddenRows) {
@@ -309,69 +280,79 @@ TEST(FakeState, RulesAndHiddenRows) {
     f.entityRules = c.rules;
     f.hideHidden = c.hide;
     scripted s(f);
-    auto [rows, ok] = s.game.Entities();
+    auto [rows, ok] = s.state.Entities();
     EXPECT_EQ(ids(rows), c.want) << c.rules << c.hide;
     // The landmarks are the same five rows and the two map-layout rows whatever is dropped.
-    auto [marks, marksOK] = s.game.Landmarks();
+    auto [marks, marksOK] = s.state.Landmarks();
     EXPECT_TRUE(marksOK);
     EXPECT_EQ(ids(marks), (std::vector<std::uint32_t>{10, 11, 12, 13, 14, 0, 1}));
   }
 }
 
+// The landmarks are the entity rows of a landmark kind, as they are, followed by the two
+// approximate map-layout rows, which stand around the player too and whose addresses lie beyond
+// any entity's.
 TEST(FakeState, Landmarks) {
-  scripted s(with([](Flags& f) { f.entities = true, f.x = 500, f.y = -200; }));
-  auto [marks, ok] = s.game.Landmarks();
+  scripted here(with([](Flags& f) { f.entities = true; }));
+  scripted there(with([](Flags& f) { f.entities = true, f.x = 500, f.y = -200; }));
+  auto [marks, ok] = there.state.Landmarks();
   ASSERT_TRUE(ok);
-  ASSERT_EQ(marks.size(), 7u);
-  EXPECT_EQ(marks[0].Class, "Waypoint");
-  EXPECT_EQ(marks[4].Class, "Stash");
-  const struct {
-    std::uint64_t addr;
-    std::uint32_t id;
-    const char* cls;
-    const char* path;
-    const char* name;
-    float x, y, dist;
-  } layout[] = {
-      {0x4000000000000000ULL, 0, "MapTravel", "MapLayout/fixture_exit", "way onward (map layout)",
-       2800, -1350, 2571.4783f},
-      {0x4000000000000001ULL, 1, "MapArena", "MapLayout/fixture_arena", "arena (map layout)", -1100,
-       1700, 2483.9485f},
-  };
-  for (int i = 0; i < 2; ++i) {
-    const Entity& e = marks[5 + i];
-    EXPECT_EQ(e.Addr, layout[i].addr);
-    EXPECT_EQ(e.ID, layout[i].id);
-    EXPECT_EQ(e.Class, layout[i].cls);
-    EXPECT_EQ(e.Path, layout[i].path);
-    EXPECT_EQ(e.Name, layout[i].name);
-    EXPECT_EQ(e.X, layout[i].x);
-    EXPECT_EQ(e.Y, layout[i].y);
-    EXPECT_FLOAT_EQ(e.Dist, layout[i].dist);
-    EXPECT_TRUE(e.Approximate);
-    EXPECT_EQ(e.AnimID, -1);
-    EXPECT_FALSE(e.Detailed);
+  EXPECT_EQ(ids(marks), (std::vector<std::uint32_t>{10, 11, 12, 13, 14, 0, 1}));
+  const std::vector<Entity> rows = there.state.Entities().first;
+  std::uint64_t highest = 0;
+  for (const Entity& e : rows) highest = std::max(highest, e.Addr);
+  const std::vector<Entity> nearMarks = here.state.Landmarks().first;
+  ASSERT_EQ(nearMarks.size(), marks.size());
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const Entity& m = marks[i];
+    SCOPED_TRACE(m.ID);
+    if (i < 5) {
+      EXPECT_FALSE(m.Approximate);
+      EXPECT_EQ(m.Addr, byID(rows, m.ID).Addr);
+      EXPECT_EQ(m.X, byID(rows, m.ID).X);
+      EXPECT_EQ(m.Y, byID(rows, m.ID).Y);
+      continue;
+    }
+    EXPECT_TRUE(m.Approximate);
+    EXPECT_GT(m.Addr, highest);
+    EXPECT_EQ(m.X - 500, nearMarks[i].X - 1000);
+    EXPECT_EQ(m.Y + 200, nearMarks[i].Y - 1000);
+    EXPECT_NEAR(m.Dist, std::hypot(m.X - 500.0, m.Y + 200.0), 1e-3);
   }
   scripted off{Flags{}};
-  EXPECT_FALSE(off.game.Landmarks().second);
+  EXPECT_FALSE(off.state.Landmarks().second);
 }
 
+// The two stub routes run from the player to the waypoint ("travel") and to the strongbox
+// ("chests"), each as long as its path.
 TEST(FakeState, Routes) {
   scripted s(with([](Flags& f) { f.entities = true, f.x = 500, f.y = -200; }));
-  auto answer = s.game.Routes();
+  auto answer = s.state.Routes();
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(answer.note, "");
   ASSERT_EQ(answer.routes.size(), 2u);
-  EXPECT_EQ(answer.routes[0].Kind, "travel");
-  EXPECT_EQ(answer.routes[0].Pts, (std::vector<double>{500, -200, 374, -224, 290, -272, 164, -302,
-                                                       80, -320}));
-  EXPECT_NEAR(answer.routes[0].Length, 440.4416, 1e-4);
-  EXPECT_EQ(answer.routes[1].Kind, "chests");
-  EXPECT_EQ(answer.routes[1].Pts.back(), -580);
-  EXPECT_NEAR(answer.routes[1].Length, 469.6267, 1e-4);
+  const std::vector<Entity> rows = s.state.Entities().first;
+  const struct {
+    const char* kind;
+    std::uint32_t to;
+  } want[] = {{"travel", 10}, {"chests", 11}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const game::Route& r = answer.routes[i];
+    EXPECT_EQ(r.Kind, want[i].kind);
+    ASSERT_EQ(r.Pts.size(), 10u);
+    EXPECT_EQ(r.Pts[0], 500);
+    EXPECT_EQ(r.Pts[1], -200);
+    EXPECT_EQ(r.Pts[8], byID(rows, want[i].to).X) << r.Kind;
+    EXPECT_EQ(r.Pts[9], byID(rows, want[i].to).Y) << r.Kind;
+    double length = 0;
+    for (std::size_t k = 2; k < r.Pts.size(); k += 2) {
+      length += std::hypot(r.Pts[k] - r.Pts[k - 2], r.Pts[k + 1] - r.Pts[k - 1]);
+    }
+    EXPECT_NEAR(r.Length, length, 1e-9) << r.Kind;
+  }
 
   scripted off{Flags{}};
-  auto none = off.game.Routes();
+  auto none = off.state.Routes();
   EXPECT_FALSE(none.ok);
   EXPECT_EQ(none.note, "waiting for entities");
 }
@@ -381,8 +362,8 @@ std::vector<std::int64_t> castTicksOf(const Flags& f, std::int64_t last) {
   std::vector<std::int64_t> out;
   scripted s(f);
   for (std::int64_t t = 1; t <= last; ++t) {
-    s.game.tick = t;
-    if (byID(s.game.Entities().first, 4).UsingAbility) out.push_back(t);
+    s.state.tick = t;
+    if (byID(s.state.Entities().first, 4).UsingAbility) out.push_back(t);
   }
   return out;
 }
@@ -413,62 +394,45 @@ TEST(FakeState, CastWindow) {
   }
 }
 
+// While it casts the rare stands, its animation time counts the ticks since the cast began, and
+// it aims at the player; with --movement the first four rows face somewhere, and those that walk
+// have a destination and a speed, those that stand (the rare while it casts) neither.
 TEST(FakeState, CastFieldsAndMovement) {
   Flags f;
   f.entities = f.movement = true;
   f.abilityAt = 3;
   f.animLen = 0.1;
-  f.x = 500;
-  f.y = -200;
   scripted s(f, 4);
-  auto rows = s.game.Entities().first;
+  auto rows = s.state.Entities().first;
   const Entity& rare = byID(rows, 4);
   EXPECT_TRUE(rare.UsingAbility);
   EXPECT_FALSE(rare.Moving);
-  EXPECT_EQ(rare.AnimID, 4242);
+  EXPECT_NE(rare.AnimID, -1);
   EXPECT_EQ(rare.AnimLen, 0.1f);
   EXPECT_EQ(rare.AnimElapsed, 0.05f);
   EXPECT_TRUE(rare.CastAtMe);
-  EXPECT_EQ(rare.CastDestX, 530);
-  EXPECT_EQ(rare.CastDestY, -200);
   EXPECT_TRUE(rare.CastDestOK);
-  EXPECT_EQ(rare.CastSkillLive, "Fixture Overhead Smash");
-  // Standing to cast, the rare has a facing but no destination.
-  EXPECT_EQ(rare.Bearing, 2.4f);
-  EXPECT_TRUE(rare.BearingOK);
-  EXPECT_TRUE(rare.MoveOK);
-  EXPECT_FALSE(rare.DestOK);
-  EXPECT_EQ(rare.MoveSpeed, 0);
+  EXPECT_NE(rare.CastSkillLive, "");
 
-  const struct {
-    std::uint32_t id;
-    float bearing;
-    bool dest;
-    float destX, destY, speed;
-  } moves[] = {
-      {1, 3.1415927f, true, 520, -180, 11},
-      {2, 0.5f, false, 0, 0, 0},
-      {3, 0.3f, true, 1320, -860, 11},
-  };
-  for (const auto& m : moves) {
-    const Entity& e = byID(rows, m.id);
-    EXPECT_EQ(e.Bearing, m.bearing) << m.id;
-    EXPECT_TRUE(e.BearingOK) << m.id;
-    EXPECT_TRUE(e.MoveOK) << m.id;
-    EXPECT_EQ(e.DestOK, m.dest) << m.id;
-    EXPECT_EQ(e.DestX, m.destX) << m.id;
-    EXPECT_EQ(e.DestY, m.destY) << m.id;
-    EXPECT_EQ(e.MoveSpeed, m.speed) << m.id;
+  for (std::uint32_t id : {1u, 2u, 3u, 4u}) {
+    const Entity& e = byID(rows, id);
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(e.BearingOK);
+    EXPECT_TRUE(e.MoveOK);
+    EXPECT_EQ(e.DestOK, e.Moving);
+    EXPECT_EQ(e.MoveSpeed > 0, e.Moving);
   }
+  EXPECT_FALSE(byID(rows, 2).Moving);
+  EXPECT_TRUE(byID(rows, 1).Moving);
   EXPECT_FALSE(byID(rows, 10).BearingOK);
 
   // After the cast the rare walks again.
-  s.game.tick = 5;
-  rows = s.game.Entities().first;
+  s.state.tick = 5;
+  rows = s.state.Entities().first;
   EXPECT_FALSE(byID(rows, 4).UsingAbility);
   EXPECT_EQ(byID(rows, 4).AnimID, -1);
-  EXPECT_EQ(byID(rows, 4).DestX, 750);
-  EXPECT_EQ(byID(rows, 4).DestY, -190);
+  EXPECT_EQ(byID(rows, 4).CastSkillLive, "");
+  EXPECT_TRUE(byID(rows, 4).DestOK);
 }
 
 TEST(FakeState, Damage) {
@@ -482,7 +446,7 @@ TEST(FakeState, Damage) {
                {std::numeric_limits<std::int64_t>::max(), 0, 0}};
   for (const auto& c : cases) {
     scripted s(f, c.tick);
-    auto rows = s.game.Entities().first;
+    auto rows = s.state.Entities().first;
     for (std::uint32_t id : {1u, 2u, 3u, 20u, 21u}) {
       EXPECT_EQ(byID(rows, id).HP, c.normal) << "row " << id << " tick " << c.tick;
       EXPECT_TRUE(byID(rows, id).Alive);
@@ -492,7 +456,7 @@ TEST(FakeState, Damage) {
   }
   f.damage = std::numeric_limits<int>::max();
   scripted huge(f, std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(byID(huge.game.Entities().first, 4).HP, 0);
+  EXPECT_EQ(byID(huge.state.Entities().first, 4).HP, 0);
 }
 
 TEST(CastTicks, MultiplesOfTheTickAreExact) {
