@@ -38,7 +38,7 @@ inline constexpr auto realTick = std::chrono::milliseconds(50);
 // from those above it; the host holds pointers to them all, so a world never moves.
 struct world {
   world(const Flags& f, base::Clock& wall, Report& report,
-        std::shared_ptr<const game::Terrain> grid, const std::string& dir);
+        std::shared_ptr<const game::Terrain> terrain, const std::string& dir);
   world(const world&) = delete;
   world& operator=(const world&) = delete;
 
@@ -61,7 +61,7 @@ struct world {
   fakeKeys keys;
   events::Historian historian;
   const base::TimePoint startTime;
-  const std::shared_ptr<const game::Terrain> grid;
+  const std::shared_ptr<const game::Terrain> grid;  // --terrain's, or none
   std::unique_ptr<Host> host;
 
  private:
@@ -69,7 +69,7 @@ struct world {
 };
 
 world::world(const Flags& f, base::Clock& wall, Report& report,
-             std::shared_ptr<const game::Terrain> grid, const std::string& dir)
+             std::shared_ptr<const game::Terrain> terrain, const std::string& dir)
     : f(f),
       report(report),
       wall(wall),
@@ -80,7 +80,7 @@ world::world(const Flags& f, base::Clock& wall, Report& report,
       keys(splitList(f.heldKeys), splitList(f.pressedKeys), splitList(f.mouseButtons), f.idleMs,
            f.mouseX, f.mouseY),
       startTime(clock.Now()),
-      grid(std::move(grid)) {
+      grid(std::move(terrain)) {
   host = Host::New(options(dir));
   host->Load();
 }
@@ -198,7 +198,7 @@ void noteFixtures(world& w) {
 // Enables the target and the companions --with names and disables every other plugin. The
 // names --with asked for that did not load, the target missing or failed, or a companion
 // failed, end the run.
-std::optional<stop> select(world& w, const std::string& targetFile, const std::string& dir,
+std::optional<stop> choose(world& w, const std::string& targetFile, const std::string& dir,
                            selection& sel) {
   std::set<std::string> wanted = parseWith(w.f.with, targetFile);
   for (const PluginPtr& p : w.host->Plugins()) {
@@ -370,7 +370,7 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
   // The master switch comes before the selection, so its line is the first of the grants.
   if (f.allowKeys) w.host->SetAllowKeys(true);
   selection sel;
-  if (std::optional<stop> s = select(w, targetFile, dir, sel)) {
+  if (std::optional<stop> s = choose(w, targetFile, dir, sel)) {
     out.Err(s->why);
     return w.close(s->status);
   }
