@@ -168,6 +168,18 @@ std::string callsAtDepth(int depth) {
 }
 constexpr int callsAtDepthPerTick = 2000;
 
+// The same calls at depth 245 in a bare state, with no hook or with an empty call hook: the
+// least the interpreter's call events cost, the floor of any depth count made of them.
+work bareCallsAtDepth(bool hooked) {
+  auto s = std::make_shared<bareState>();
+  int f = s->keep(callsAtDepth(245));
+  return [s, f, hooked](std::int64_t n) {
+    if (hooked) lua_sethook(s->L, noHook, LUA_MASKCALL, 0);
+    for (std::int64_t i = 0; i < n; ++i) s->call(f);
+    lua_sethook(s->L, nullptr, 0, 0);
+  };
+}
+
 work steps(const std::string& body) {
   auto h = std::make_shared<oneHost>(body);
   return [h](std::int64_t n) {
@@ -235,11 +247,13 @@ spread of(std::vector<double> v) {
 
 std::vector<measure> measures() {
   return {
-      {"Host::Step, one plugin, empty on_tick", "armed call", 2.5, 1, armedCall(), steps("")},
+      {"Host::Step, one plugin, empty on_tick", "armed call", 2.0, 1, armedCall(), steps("")},
       {"draw.line(x1, y1, x2, y2), per call", "four-number C call", 2.0, callsPerTick,
        fourNumberCalls(), steps(lineLoop)},
       {"2000 calls at depth 245, per call", "the same at depth 5", 2.0, callsAtDepthPerTick,
        steps(callsAtDepth(5)), steps(callsAtDepth(245))},
+      {"(those calls under an empty call hook)", "the same, no hook", 0, callsAtDepthPerTick,
+       bareCallsAtDepth(false), bareCallsAtDepth(true)},
       {"(the armed call itself)", "bare call", 0, 1, bareCall(), armedCall()},
       {"(a Lua call under the sandbox's hooks)", "Lua call, no hook", 0, callsPerLoop,
        bareCalls(), sandboxedCalls()},
