@@ -14,8 +14,12 @@ constexpr std::size_t headerBytes = 64;
 blockPool::~blockPool() {
   // The state frees every block before it goes, so only the spares are left; open chunks are
   // released too, should a block have been kept.
+  while (spare != nullptr) {
+    chunk* c = spare;
+    spare = c->next;
+    std::free(c);
+  }
   for (int cls = 0; cls < classes; ++cls) {
-    std::free(spare[cls]);
     while (open[cls] != nullptr) {
       chunk* c = open[cls];
       open[cls] = c->next;
@@ -43,9 +47,10 @@ void blockPool::unlink(chunk* c) {
 }
 
 blockPool::chunk* blockPool::newChunk(int cls) {
-  chunk* c = spare[cls];
+  chunk* c = spare;
   if (c != nullptr) {
-    spare[cls] = nullptr;
+    spare = c->next;
+    --spares;
   } else {
     c = static_cast<chunk*>(std::aligned_alloc(chunkBytes, chunkBytes));
     if (c == nullptr) return nullptr;
@@ -62,8 +67,10 @@ blockPool::chunk* blockPool::newChunk(int cls) {
 
 void blockPool::emptied(chunk* c) {
   if (c->linked) unlink(c);
-  if (spare[c->cls] == nullptr) {
-    spare[c->cls] = c;
+  if (spares < maxSpares) {
+    c->next = spare;
+    spare = c;
+    ++spares;
   } else {
     std::free(c);
     heldBytes -= chunkBytes;

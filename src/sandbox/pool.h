@@ -4,10 +4,12 @@
 //
 // Blocks up to maxPooledBytes come in size classes 16 bytes apart, each class cut from chunks of
 // chunkBytes that hold blocks of that class alone. A freed block goes back to its own chunk, and
-// a chunk whose every block is free is returned to the system (one a class is kept for the
-// next), so the pool holds about what the state holds plus what its live blocks leave unused in
-// their chunks; held() says how much, and the state's memory limit counts that, not the bytes
-// asked for. Not for use from more than one thread at a time, as a state is not.
+// a chunk whose every block is free is kept for the next chunk of any class, up to maxSpares of
+// them, and returned to the system past that (returning each at once would churn the system's
+// allocator, whose aligned blocks then fragment its heap). So the pool holds about what the
+// state holds, plus what its live blocks leave unused in their chunks and the spares; held()
+// says how much, and the state's memory limit counts that, not the bytes asked for. Not for use
+// from more than one thread at a time, as a state is not.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@ class blockPool {
  public:
   static constexpr std::size_t maxPooledBytes = 256;
   static constexpr std::size_t chunkBytes = std::size_t(16) << 10;
+  static constexpr int maxSpares = 64;
 
   blockPool() = default;
   ~blockPool();
@@ -31,7 +34,7 @@ class blockPool {
   // Whether a block of n bytes (pooled(n)) can be had without a new chunk.
   bool hasRoom(std::size_t n) const {
     const int cls = classOf(n);
-    return open[cls] != nullptr || spare[cls] != nullptr;
+    return open[cls] != nullptr || spare != nullptr;
   }
   // A block of at least n bytes (pooled(n)), or nullptr when no chunk can be had.
   void* take(std::size_t n) {
@@ -86,8 +89,9 @@ class blockPool {
   void link(chunk* c);
   void unlink(chunk* c);
 
-  chunk* open[classes] = {};   // chunks of each class with a free block, most recent first
-  chunk* spare[classes] = {};  // a chunk with every block free, kept for the next
+  chunk* open[classes] = {};  // chunks of each class with a free block, most recent first
+  chunk* spare = nullptr;     // chunks with every block free, of any class, kept for the next
+  int spares = 0;
   std::size_t heldBytes = 0;
 };
 

@@ -43,7 +43,7 @@ TEST(BlockPool, BlocksKeepTheirBytesAndEmptyChunksGoBack) {
     for (std::size_t k = 0; k < blocks[i].n; ++k) ASSERT_EQ(blocks[i].p[k], want) << i;
   }
   for (const held& b : blocks) pool.give(b.p);
-  EXPECT_LE(pool.held(), blockPool::chunkBytes * 16);  // one spare a class at most
+  EXPECT_LE(pool.held(), blockPool::chunkBytes * blockPool::maxSpares);  // the spares at most
 }
 
 // A state's count follows what it holds: many small tables made and dropped come back to
