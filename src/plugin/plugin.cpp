@@ -79,15 +79,13 @@ base::Duration Plugin::LastTick() const {
 }
 
 base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
-                                  std::initializer_list<double> args, bool budgetMeasured,
-                                  base::TimePoint* clockRead) {
+                                  std::initializer_list<double> args, const hookCall& how) {
   if (!L) return std::nullopt;
-  const base::TimePoint start = clockRead ? *clockRead : deadlineClock.Now();
-  auto ended = [&] {
-    const base::TimePoint end = deadlineClock.Now();
-    if (clockRead) *clockRead = end;
-    return end - start;
-  };
+  // A call outside a pass is a pass of its own: one reading as it starts, one as it returns.
+  std::optional<passClock> own;
+  passClock& clock = how.clock ? *how.clock : own.emplace(deadlineClock, gameClock);
+  const base::TimePoint start = clock.last();
+  auto ended = [&] { return clock.read() - start; };
   bool found = false;
   sandbox::callResult r;
   try {
@@ -97,28 +95,27 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
   } catch (const std::exception& e) {
     lua_settop(L, 0);
     const base::Duration elapsed = ended();
-    std::lock_guard<std::mutex> lock(mu);
-    st.LastTick = elapsed;
+    edit([&](plugin::Status& s) { s.LastTick = elapsed; });
     return base::MakeError("panic in %s: %v\n%s", hook, e.what(), faultTrace());
   }
   if (!found && r.status == 0) {
     ended();
     return std::nullopt;
   }
-  base::Duration elapsed = ended();
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    st.LastTick = elapsed;
-    if (r.status != 0 && r.timedOut) ++st.Timeouts;
-  }
+  const base::Duration elapsed = ended();
+  edit([&](plugin::Status& s) {
+    s.LastTick = elapsed;
+    if (r.status != 0 && r.timedOut) ++s.Timeouts;
+  });
   if (r.status == 0) return std::nullopt;
   if (r.timedOut) {
     return base::MakeError(
         "%s ran longer than its %s budget and was stopped for this tick (the overlay keeps "
         "running; repeated errors switch the plugin off)",
         hook,
-        budgetMeasured ? host_.measured(budget)
-                       : base::Arg(base::RoundDuration(budget, std::chrono::milliseconds(1))));
+        how.shown == budgetShown::measured
+            ? host_.measured(budget)
+            : base::Arg(base::RoundDuration(budget, std::chrono::milliseconds(1))));
   }
   return base::Error(r.message);
 }
@@ -173,13 +170,13 @@ bool Plugin::overBudget() const {
   return st.Errors >= errorBudget;
 }
 
-void Plugin::publish(const base::TimePoint* now) {
+void Plugin::publish(const passClock& pass) {
   std::lock_guard<std::mutex> lock(mu);
   if (buf.poisoned) return;
   // The buffer's slots become the front list and the old front list's slots are recorded into
   // next: no op is copied.
   buf.handOver(front);
-  published = now ? *now : gameClock.Now();
+  published = pass.gameNow();
   st.OpCount = static_cast<int>(front.size());
 }
 

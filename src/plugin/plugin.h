@@ -20,6 +20,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "draw/draw_op.h"
+#include "plugin/pass_clock.h"
 #include "plugin/settings.h"
 
 namespace skylark::plugin {
@@ -121,14 +122,10 @@ class Plugin {
   void setManifest(plugin::Manifest m, plugin::Caps c);
 
   // Calls the global function `name` with args under budget. No interpreter or no such function
-  // is success. No lock is held while plugin code runs. budgetMeasured: the budget is what a
-  // measurement left (the rest of a pass), so a time-out text shows it as the host shows
-  // measured durations.
-  // clockRead, when given, is the caller's latest reading of the deadline clock: the budget
-  // counts from it, and it comes back holding the reading taken as the hook returned.
+  // is success. No lock is held while plugin code runs. how says which clock the budget counts
+  // on and how a time-out names it.
   base::MaybeError callHook(const char* name, base::Duration budget,
-                            std::initializer_list<double> args, bool budgetMeasured = false,
-                            base::TimePoint* clockRead = nullptr);
+                            std::initializer_list<double> args, const hookCall& how = {});
   void setState(const plugin::State& s);
   void setErr(const std::string& s);
   plugin::State stateOf() const;
@@ -138,9 +135,9 @@ class Plugin {
   // A successful on_tick: the next error is logged whatever it is.
   void clearRepeat();
   bool overBudget() const;
-  // Publishes the buffer's ops, unless the hook that recorded them failed. now, when given, is a
-  // reading of the game clock the caller has just taken.
-  void publish(const base::TimePoint* now = nullptr);
+  // Publishes the buffer's ops, unless the hook that recorded them failed, stamped with the game
+  // time of pass.
+  void publish(const passClock& pass);
   void clearDrawing();
   // Runs on_unload within budget (its error is ignored), closes the interpreter, clears the
   // drawing.

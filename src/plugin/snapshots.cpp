@@ -25,7 +25,7 @@ void clearForReuse(game::Snapshot& s) {
 }  // namespace
 
 void snapshots::refresh(const Options& opt, const std::function<void()>& focusLost,
-                        const base::TimePoint* nowRead) {
+                        base::TimePoint now) {
   // The snapshot replaced at the last refresh is built into again when no reader kept it:
   // nobody else can reach it, so a use count of one means it is this object's alone.
   std::shared_ptr<game::Snapshot> s;
@@ -36,7 +36,6 @@ void snapshots::refresh(const Options& opt, const std::function<void()>& focusLo
     spare.reset();
     s = std::make_shared<game::Snapshot>();
   }
-  const base::TimePoint now = nowRead ? *nowRead : clock.Now();
   s->Uptime = now - started;
   if (StateSource* g = opt.State) {
     s->OK = g->OK();

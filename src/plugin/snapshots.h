@@ -36,9 +36,12 @@ class snapshots {
 
   // Builds the next snapshot from opt's game and callbacks and makes it current. focusLost is
   // called, before the snapshot is complete, when the previous refresh saw focus and this one
-  // does not. now, when given, is a reading of the game clock the caller has just taken.
-  void refresh(const Options& opt, const std::function<void()>& focusLost,
-               const base::TimePoint* now = nullptr);
+  // does not. now is the game time of the refresh, a reading the caller has just taken.
+  void refresh(const Options& opt, const std::function<void()>& focusLost, base::TimePoint now);
+  // The same at the game clock's present time.
+  void refresh(const Options& opt, const std::function<void()>& focusLost) {
+    refresh(opt, focusLost, clock.Now());
+  }
   // The current snapshot; all-empty before the first refresh.
   std::shared_ptr<const game::Snapshot> current() const;
   // The packs of the current snapshot's entities for radius, with its EntitiesOK. Each radius

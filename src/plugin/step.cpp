@@ -13,9 +13,11 @@ void Host::Step() {
 }
 
 void Host::step() {
-  base::Clock& clock = deadlineClock();
-  const base::TimePoint start = clock.Now();
-  refreshSnapshot(oneClock() ? &start : nullptr);
+  // Read once here and once as each hook returns: a plugin's budget counts from the latest
+  // reading. What lies between a hook's return and the next hook (publishing, a few checks) is
+  // short and goes uncounted.
+  passClock clock(deadlineClock(), gameClock());
+  refreshSnapshot(clock);
   gate.clearTickClaim();
   // The list is read in place, not copied: only load() changes it, and load runs under runMu,
   // which this pass holds.
@@ -25,24 +27,20 @@ void Host::step() {
   std::vector<std::string> skipped;
   Plugin* slowest = nullptr;
   base::Duration slowestTime{-1};
-  // The clock is read once at the start and once as each hook returns: the budget of a plugin
-  // counts from the last reading, which the hook call moves on. What lies between a hook's
-  // return and the next hook (publishing, a few checks) is short and goes uncounted.
-  base::TimePoint last = start;
 
   for (std::size_t i = 0; i < list.size(); ++i) {
     Plugin& p = *list[(offset + i) % list.size()];
     const bool runs = p.edit([](const Status& s) { return s.State == StateOK && s.Enabled; });
     if (!runs || !p.L) continue;
-    base::Duration remaining = opt.Budget - (last - start);
+    base::Duration remaining = opt.Budget - clock.elapsed();
     if (remaining < minHookBudget) {
       skipped.push_back(p.File);
       continue;
     }
     logAbout about(p.File);
-    const base::TimePoint began = last;
+    const base::TimePoint began = clock.last();
     try {
-      tick(p, remaining, tickSeconds, last);
+      tick(p, remaining, tickSeconds, clock);
     } catch (const std::exception& e) {
       // A host fault around the hook (an allocation failing while the ops are published, say)
       // is this plugin's error, as one inside the hook is.
@@ -50,7 +48,7 @@ void Host::step() {
       failed(p, base::MakeError("panic in %s: %v\n%s", "on_tick", e.what(), faultTrace()));
     }
     // The hook's time, as callHook recorded it in LastTick, from the same two readings.
-    const base::Duration took = last - began;
+    const base::Duration took = clock.last() - began;
     if (took > slowestTime) {
       slowestTime = took;
       slowest = &p;
@@ -64,7 +62,7 @@ void Host::step() {
             "rotates, so nothing is starved for long)",
             {opt.Budget, names});
   }
-  base::Duration passTime = last - start;
+  base::Duration passTime = clock.elapsed();
   if (passTime > opt.Tick && slowest) {
     rateLog("pass", "plugins: a pass took %s against a %s tick — %s used %s",
             {measured(passTime), opt.Tick, slowest->File, measured(slowestTime)});
@@ -72,10 +70,10 @@ void Host::step() {
 }
 
 // One plugin's on_tick in the pass, with its error handling, drawing checks and publishing.
-void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds,
-                base::TimePoint& clockRead) {
+void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds, passClock& clock) {
   p.buf.reset();
-  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds}, true, &clockRead)) {
+  if (base::MaybeError err = p.callHook("on_tick", remaining, {tickSeconds},
+                                        {.clock = &clock, .shown = budgetShown::measured})) {
     p.buf.poisoned = true;
     failed(p, *err);
   } else {
@@ -92,7 +90,7 @@ void Host::tick(Plugin& p, base::Duration remaining, double tickSeconds,
             "with fewer than 2 or more than %d points); they were skipped",
             {p.File, p.buf.dropped, draw::maxPolyPts});
   }
-  p.publish(oneClock() ? &clockRead : nullptr);
+  p.publish(clock);
 }
 
 void Host::failed(Plugin& p, const base::Error& err) {
@@ -107,14 +105,14 @@ void Host::failed(Plugin& p, const base::Error& err) {
   }
 }
 
-void Host::refreshSnapshot(const base::TimePoint* now) {
+void Host::refreshSnapshot(const passClock& clock) {
   snaps.refresh(opt, [this] {
     if (!opt.Input) return;
     override_->abort("the game lost focus");
     opt.Input->ReleaseAll();
     rateLog("focus-release",
             "plugins: game lost focus — every plugin-held key and button was released");
-  }, now);
+  }, clock.gameNow());
 }
 
 }  // namespace skylark::plugin
