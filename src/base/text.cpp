@@ -27,4 +27,13 @@ std::string_view AfterLast(std::string_view s, char sep) {
   return at == std::string_view::npos ? s : s.substr(at + 1);
 }
 
+std::string Join(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
 }  // namespace skylark::base

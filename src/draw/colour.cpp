@@ -1,6 +1,7 @@
 #include "draw/colour.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <utf8proc.h>
 
@@ -11,7 +12,13 @@ namespace skylark::draw {
 
 namespace {
 
-constexpr std::uint32_t white = 0xFFFFFFFF;
+// The named colours: the one table namedColours and the ASCII lookup are built from.
+constexpr std::pair<std::string_view, std::uint32_t> colourNames[] = {
+    {"white", white},      {"black", 0x000000FF},  {"grey", 0x9A9A9AFF},
+    {"gray", 0x9A9A9AFF},  {"red", 0xFF3B30FF},    {"green", 0x34C759FF},
+    {"blue", 0x4C90D9FF},  {"yellow", 0xFFD60AFF}, {"orange", 0xFF9500FF},
+    {"cyan", 0x32D0E0FF},  {"purple", 0xAF52DEFF}, {"pink", 0xFF2D92FF},
+};
 
 // The longest name in namedColours, in bytes.
 constexpr std::size_t longestName = 6;
@@ -58,12 +65,8 @@ int hexValue(char c) {
 }  // namespace
 
 const std::map<std::string, std::uint32_t, std::less<>>& namedColours() {
-  static const std::map<std::string, std::uint32_t, std::less<>> names = {
-      {"white", 0xFFFFFFFF}, {"black", 0x000000FF},  {"grey", 0x9A9A9AFF},
-      {"gray", 0x9A9A9AFF},  {"red", 0xFF3B30FF},    {"green", 0x34C759FF},
-      {"blue", 0x4C90D9FF},  {"yellow", 0xFFD60AFF}, {"orange", 0xFF9500FF},
-      {"cyan", 0x32D0E0FF},  {"purple", 0xAF52DEFF}, {"pink", 0xFF2D92FF},
-  };
+  static const std::map<std::string, std::uint32_t, std::less<>> names(std::begin(colourNames),
+                                                                      std::end(colourNames));
   return names;
 }
 
@@ -87,17 +90,6 @@ bool trimASCII(std::string_view s, std::string_view& out) {
 
 // The ASCII path of lookUpName: s holds no byte beyond ASCII, so lower-casing is the ASCII one.
 bool lookUpASCIIName(std::string_view s, std::uint32_t& out) {
-  struct entry {
-    std::string_view name;
-    std::uint32_t value;
-  };
-  // namedColours, as a plain table: a name is compared only with those of its length.
-  static constexpr entry names[] = {
-      {"white", 0xFFFFFFFF}, {"black", 0x000000FF},  {"grey", 0x9A9A9AFF},
-      {"gray", 0x9A9A9AFF},  {"red", 0xFF3B30FF},    {"green", 0x34C759FF},
-      {"blue", 0x4C90D9FF},  {"yellow", 0xFFD60AFF}, {"orange", 0xFF9500FF},
-      {"cyan", 0x32D0E0FF},  {"purple", 0xAF52DEFF}, {"pink", 0xFF2D92FF},
-  };
   if (s.size() > longestName) return false;
   char lower[longestName];
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -105,9 +97,9 @@ bool lookUpASCIIName(std::string_view s, std::uint32_t& out) {
     lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   const std::string_view name(lower, s.size());
-  for (const entry& e : names) {
-    if (e.name == name) {
-      out = e.value;
+  for (const auto& [n, value] : colourNames) {  // the plain table: no map to walk
+    if (n == name) {
+      out = value;
       return true;
     }
   }

@@ -16,6 +16,9 @@
 
 namespace skylark::draw {
 
+// Opaque white: the colour of an empty colour text and of an absent colour argument.
+inline constexpr std::uint32_t white = 0xFFFFFFFF;
+
 // The named colours, by lower-case name.
 const std::map<std::string, std::uint32_t, std::less<>>& namedColours();
 

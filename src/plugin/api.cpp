@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "plugin/host.h"
 #include "plugin/limits.h"
+#include "plugin/lua_read.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
@@ -84,18 +85,11 @@ void Register(lua_State* L, Plugin& p, const char* name, std::span<const ApiReg>
 
 std::string formatArgs(lua_State* L, std::size_t limit, bool* cut) {
   bool wasCut = false;
-  // Copies at most what is left of limit from the text form of the value at idx.
+  // Appends at most what is left of limit from the text form of the value at idx.
   auto take = [&](std::string& out, int idx) {
-    std::size_t room = limit - out.size();
-    std::size_t len = 0;
-    int t = lua_type(L, idx);
-    if (t == LUA_TSTRING || t == LUA_TNUMBER) {
-      lua_pushvalue(L, idx);  // lua_tolstring converts numbers in place: work on a copy
-      const char* s = lua_tolstring(L, -1, &len);
-      out.append(s, len < room ? len : room);
-      lua_pop(L, 1);
-      wasCut = wasCut || len > room;
-    }
+    bool over = false;
+    out += textAtByte(L, idx, limit - out.size(), &over);
+    wasCut = wasCut || over;
   };
   std::string out;
   int n = lua_gettop(L);
@@ -106,8 +100,8 @@ std::string formatArgs(lua_State* L, std::size_t limit, bool* cut) {
     if (lua_pcall(L, n, 1, 0) != 0) {
       // A time-out inside the plugin's formatter is not a bad format: it goes on unwinding.
       if (sandbox::deadlinePassed(L)) lua_error(L);
-      std::string format = sandbox::textForm(L, 1, limit);
-      out = base::Sprintf("[bad format %q: %v]", format, sandbox::errorText(L, -1));
+      std::string format = textAtByte(L, 1, limit);
+      out = base::Sprintf("[bad format %q: %v]", format, errorText(L, -1));
       if (out.size() > limit) {
         out.resize(limit);
         wasCut = true;

@@ -13,13 +13,6 @@
 
 namespace skylark::plugin {
 
-void reqText(lua_State* L, int pos, std::string& out) {
-  size_t len = 0;
-  const char* s = luaL_checklstring(L, pos, &len);
-  // Only the bytes a text op may keep are copied.
-  out.assign(s, std::min(len, draw::maxTextLen));
-}
-
 void optAlign(lua_State* L, int pos, std::string& out) {
   if (lua_isnoneornil(L, pos)) return;
   if (lua_type(L, pos) != LUA_TSTRING) luaL_typerror(L, pos, "string");
@@ -79,9 +72,7 @@ int hudPrint(lua_State* L, Plugin& p) {
 }
 
 int hudAt(lua_State* L, Plugin& p) {
-  size_t len = 0;
-  const char* s = luaL_checklstring(L, 1, &len);
-  p.buf.hudCorner = sandbox::cutText(std::string_view(s, len), maxCornerBytes);
+  p.buf.hudCorner = reqTextMarked(L, 1, maxCornerBytes);
   return 0;
 }
 

@@ -10,13 +10,16 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "draw/colour.h"
 #include "draw/draw_op.h"
 #include "plugin/api.h"
-#include "plugin/api_args.h"
+#include "plugin/lua_read.h"
 #include "plugin/options.h"
 #include "plugin/plugin.h"
 
@@ -25,8 +28,7 @@ namespace skylark::plugin {
 // Installs draw, map, tac, screen and hud.
 void installDraw(lua_State* L, Plugin& p);
 
-// The argument readers of the drawing functions beside those of api_args.h.
-void reqText(lua_State* L, int pos, std::string& out);   // a string, or a number as text
+// The argument readers of the drawing functions beside those of lua_read.h.
 void optAlign(lua_State* L, int pos, std::string& out);  // a string; unchanged when absent
 // A flat table of numbers {x1, y1, x2, y2, ...}; a non-number element is an error naming it.
 void polyPts(lua_State* L, int pos, std::vector<double>& out);
@@ -39,64 +41,77 @@ enum class arg : std::uint8_t {
   Dx, Dy,
 };
 
+// How an argument is read: a required or an optional number, or one of the other readers.
+enum class reading : std::uint8_t { Req, Opt, Text, Colour, Plate, Align, Pts };
+
+// One row of the argument table: the argument, the op field it fills and how it is read; a
+// number names the member it is read into and, when optional, its default.
+struct argRule {
+  arg a;
+  std::uint32_t field;
+  reading how;
+  double draw::DrawOp::*num = nullptr;
+  double def = 0;
+};
+
+// The argument table, one row per arg in the enum's order: both the fields a function fills and
+// the reading of each argument come from it.
+inline constexpr argRule argRules[] = {
+    {arg::X, draw::field::X, reading::Req, &draw::DrawOp::X},
+    {arg::Y, draw::field::Y, reading::Req, &draw::DrawOp::Y},
+    {arg::Z, draw::field::Z, reading::Req, &draw::DrawOp::Z},
+    {arg::X2, draw::field::X2, reading::Req, &draw::DrawOp::X2},
+    {arg::Y2, draw::field::Y2, reading::Req, &draw::DrawOp::Y2},
+    {arg::Z2, draw::field::Z2, reading::Req, &draw::DrawOp::Z2},
+    {arg::W, draw::field::W, reading::Req, &draw::DrawOp::W},
+    {arg::H, draw::field::H, reading::Req, &draw::DrawOp::H},
+    {arg::R, draw::field::R, reading::Req, &draw::DrawOp::R},
+    {arg::Text, draw::field::Text, reading::Text},
+    {arg::Colour, draw::field::Colour, reading::Colour},
+    {arg::Plate, draw::field::Plate, reading::Plate},
+    {arg::Size, draw::field::Size, reading::Opt, &draw::DrawOp::Size, 0},
+    {arg::Align, draw::field::Align, reading::Align},
+    {arg::Pts, draw::field::Pts, reading::Pts},
+    {arg::Thick, draw::field::Thick, reading::Opt, &draw::DrawOp::Thick, 1},
+    {arg::Round, draw::field::Round, reading::Opt, &draw::DrawOp::Round, 0},
+    {arg::Dash, draw::field::Dash, reading::Opt, &draw::DrawOp::Dash, 0},
+    {arg::Head, draw::field::R, reading::Opt, &draw::DrawOp::R, draw::DefaultArrowHead},
+    {arg::Dx, draw::field::X2, reading::Opt, &draw::DrawOp::X2, 0},
+    {arg::Dy, draw::field::Y2, reading::Opt, &draw::DrawOp::Y2, 0},
+};
+
+constexpr bool argRulesInOrder() {
+  for (std::size_t i = 0; i < std::size(argRules); ++i) {
+    if (static_cast<std::size_t>(argRules[i].a) != i) return false;
+  }
+  return std::size(argRules) == static_cast<std::size_t>(arg::Dy) + 1;
+}
+static_assert(argRulesInOrder(), "argRules holds one row per arg, in the enum's order");
+
+template <arg A>
+inline constexpr argRule ruleOf = argRules[static_cast<std::size_t>(A)];
+
 // The op field an argument fills.
 template <arg A>
 constexpr std::uint32_t fieldOf() {
-  using enum arg;
-  namespace f = draw::field;
-  switch (A) {
-    case X: return f::X;
-    case Y: return f::Y;
-    case Z: return f::Z;
-    case X2: case Dx: return f::X2;
-    case Y2: case Dy: return f::Y2;
-    case Z2: return f::Z2;
-    case W: return f::W;
-    case H: return f::H;
-    case R: case Head: return f::R;
-    case Text: return f::Text;
-    case Colour: return f::Colour;
-    case Plate: return f::Plate;
-    case Size: return f::Size;
-    case Align: return f::Align;
-    case Pts: return f::Pts;
-    case Thick: return f::Thick;
-    case Round: return f::Round;
-    case Dash: return f::Dash;
-  }
-  return 0;
+  return ruleOf<A>.field;
 }
 
 // Reads the argument at pos into its field. top is the number of arguments: an optional
 // argument beyond it is absent and takes its default without asking the interpreter.
 template <arg A>
 void readArg(lua_State* L, int pos, int top, draw::DrawOp& op) {
-  using enum arg;
-  auto opt = [&](double def) { return pos > top ? def : optNum(L, pos, def); };
-  if constexpr (A == X) op.X = reqNum(L, pos);
-  else if constexpr (A == Y) op.Y = reqNum(L, pos);
-  else if constexpr (A == Z) op.Z = reqNum(L, pos);
-  else if constexpr (A == X2) op.X2 = reqNum(L, pos);
-  else if constexpr (A == Y2) op.Y2 = reqNum(L, pos);
-  else if constexpr (A == Z2) op.Z2 = reqNum(L, pos);
-  else if constexpr (A == W) op.W = reqNum(L, pos);
-  else if constexpr (A == H) op.H = reqNum(L, pos);
-  else if constexpr (A == R) op.R = reqNum(L, pos);
-  else if constexpr (A == Text) reqText(L, pos, op.Text);
-  else if constexpr (A == Colour) op.Colour = pos > top ? 0xFFFFFFFF : optColour(L, pos);
-  else if constexpr (A == Plate) op.Plate = pos > top ? 0 : optPlate(L, pos);
-  else if constexpr (A == Size) op.Size = opt(0);
-  else if constexpr (A == Align) {
+  constexpr argRule r = ruleOf<A>;
+  if constexpr (r.how == reading::Req) op.*r.num = reqNum(L, pos);
+  else if constexpr (r.how == reading::Opt) op.*r.num = pos > top ? r.def : optNum(L, pos, r.def);
+  else if constexpr (r.how == reading::Text) reqTextAtByte(L, pos, draw::maxTextLen, op.Text);
+  else if constexpr (r.how == reading::Colour) op.Colour = pos > top ? draw::white : optColour(L, pos);
+  else if constexpr (r.how == reading::Plate) op.Plate = pos > top ? 0 : optPlate(L, pos);
+  else if constexpr (r.how == reading::Align) {
     op.Align.clear();  // optAlign leaves an absent alignment as it finds it
     if (pos <= top) optAlign(L, pos, op.Align);
   }
-  else if constexpr (A == Pts) polyPts(L, pos, op.Pts);
-  else if constexpr (A == Thick) op.Thick = opt(1);
-  else if constexpr (A == Round) op.Round = opt(0);
-  else if constexpr (A == Dash) op.Dash = opt(0);
-  else if constexpr (A == Head) op.R = opt(draw::DefaultArrowHead);
-  else if constexpr (A == Dx) op.X2 = opt(0);
-  else if constexpr (A == Dy) op.Y2 = opt(0);
+  else if constexpr (r.how == reading::Pts) polyPts(L, pos, op.Pts);
 }
 
 // A drawing function: records kind in space from args, read in order from position 1.

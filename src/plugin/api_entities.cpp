@@ -10,6 +10,7 @@
 #include "game/snapshot.h"
 #include "plugin/api.h"
 #include "plugin/host.h"
+#include "plugin/lua_read.h"
 #include "plugin/record_fields.h"
 #include "poikind/poikind.h"
 
@@ -188,26 +189,18 @@ nearFilter readFilter(lua_State* L) {
   nearFilter f;
   if (lua_isnoneornil(L, 1)) return f;
   luaL_checktype(L, 1, LUA_TTABLE);
-  lua_pushliteral(L, "hostile");
-  lua_rawget(L, 1);
+  pushRawField(L, 1, "hostile");
   f.hostile = lua_toboolean(L, -1);
-  lua_pushliteral(L, "alive");
-  lua_rawget(L, 1);
+  pushRawField(L, 1, "alive");
   f.alive = lua_toboolean(L, -1);
-  lua_pushliteral(L, "max_dist");
-  lua_rawget(L, 1);
+  pushRawField(L, 1, "max_dist");
   // A number, or a text that reads as one; anything else counts as 0.
   if (lua_isnumber(L, -1)) f.maxDist = lua_tonumber(L, -1);
-  lua_pushliteral(L, "min_rarity");
-  lua_rawget(L, 1);
-  if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-    std::size_t len = 0;
-    lua_pushvalue(L, -1);  // lua_tolstring converts a number in place: work on a copy
-    const char* s = lua_tolstring(L, -1, &len);
-    // No rarity name is longer than a few bytes: a long text ranks 0 without being copied.
-    if (len <= 16) f.minRank = game::rarityRank(std::string(s, len));
-    lua_pop(L, 1);
-  }
+  pushRawField(L, 1, "min_rarity");
+  // No rarity name is longer than a few bytes: a long text ranks 0 without being copied.
+  bool tooLong = false;
+  const std::string rarity = textAtByte(L, -1, 16, &tooLong);
+  if (!tooLong) f.minRank = game::rarityRank(rarity);
   lua_pop(L, 4);
   return f;
 }

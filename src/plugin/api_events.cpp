@@ -6,7 +6,7 @@
 #include "base/saturate.h"
 #include "events/historian.h"
 #include "plugin/api.h"
-#include "plugin/api_args.h"
+#include "plugin/lua_read.h"
 #include "plugin/host.h"
 #include "plugin/record_fields.h"
 

@@ -9,6 +9,7 @@
 #include "game/snapshot.h"
 #include "plugin/api.h"
 #include "plugin/host.h"
+#include "plugin/lua_read.h"
 #include "plugin/record_fields.h"
 
 namespace skylark::plugin {
@@ -19,15 +20,6 @@ using game::Snapshot;
 
 std::shared_ptr<const Snapshot> snap(Plugin& p) { return p.host().snapshot(); }
 
-
-// A text argument as the interpreter's string check reads it (a number becomes its text), all of
-// its bytes: a text with a zero byte inside is not the text before that byte. The view lives as
-// long as the argument stays on the stack.
-std::string_view reqText(lua_State* L, int pos) {
-  std::size_t len = 0;
-  const char* s = luaL_checklstring(L, pos, &len);
-  return {s, len};
-}
 
 // game
 
@@ -167,7 +159,7 @@ std::pair<game::Buff, bool> chosenBuff(const std::vector<game::Buff>& buffs, std
 }
 
 int buffsHas(lua_State* L, Plugin& p) {
-  std::string_view name = reqText(L, 1);
+  std::string_view name = reqTextView(L, 1);
   auto s = snap(p);
   auto [b, found] = chosenBuff(s->Buffs, name);
   lua_pushboolean(L, found && s->BuffsOK);
@@ -176,7 +168,7 @@ int buffsHas(lua_State* L, Plugin& p) {
 }
 
 int buffsTimeLeft(lua_State* L, Plugin& p) {
-  std::string_view name = reqText(L, 1);
+  std::string_view name = reqTextView(L, 1);
   auto s = snap(p);
   auto [b, found] = chosenBuff(s->Buffs, name);
   lua_pushnumber(L, found ? b.TimeLeft : 0);
@@ -247,7 +239,7 @@ int statsAll(lua_State* L, Plugin& p) {
 }
 
 int statsRes(lua_State* L, Plugin& p) {
-  std::string_view element = reqText(L, 1);
+  std::string_view element = reqTextView(L, 1);
   game::Res (*of)(const game::PlayerStats&) = nullptr;
   if (element == "fire") of = game::Fire;
   else if (element == "cold") of = game::Cold;
@@ -294,7 +286,7 @@ int flasksAll(lua_State* L, Plugin& p) {
 }
 
 int flasksForKind(lua_State* L, Plugin& p) {
-  std::string_view kind = reqText(L, 1);
+  std::string_view kind = reqTextView(L, 1);
   auto s = snap(p);
   for (const game::Flask& f : s->Flasks) {
     if (f.Kind == kind) {

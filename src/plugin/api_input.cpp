@@ -5,32 +5,14 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "inject/keys.h"
 #include "plugin/api.h"
 #include "plugin/host.h"
+#include "plugin/lua_read.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
-
-std::string reqTextCut(lua_State* L, int pos, std::size_t max) {
-  std::size_t len = 0;
-  const char* s = luaL_checklstring(L, pos, &len);
-  return std::string(base::CutAtCodePoint(std::string_view(s, len), max));
-}
-
-std::string textCut(lua_State* L, int idx, std::size_t max) {
-  switch (lua_type(L, idx)) {
-    case LUA_TSTRING: {
-      std::size_t len = 0;
-      const char* s = lua_tolstring(L, idx, &len);
-      return std::string(base::CutAtCodePoint(std::string_view(s, len), max));
-    }
-    case LUA_TNUMBER:
-      return std::string(base::CutAtCodePoint(sandbox::textForm(L, idx), max));
-    default:
-      return {};
-  }
-}
 
 int pushRefusal(lua_State* L, const std::string& reason) {
   lua_pushboolean(L, 0);
@@ -55,12 +37,6 @@ int refusedAttempt(lua_State* L, Host& h, InputAttempt& a, const std::string& ou
 }
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-  return out;
-}
 
 void pushList(lua_State* L, const std::vector<std::string>& items) {
   lua_createtable(L, static_cast<int>(items.size()), 0);
@@ -112,7 +88,7 @@ int known(lua_State* L, Plugin&) {
 }
 
 int tap(lua_State* L, Plugin& p) {
-  const std::string key = base::LowerText(reqTextCut(L, 1, maxKeyNameBytes));
+  const std::string key = base::LowerText(reqTextAtCodePoint(L, 1, maxKeyNameBytes));
   Host& h = p.host();
   InputAttempt a = attemptOf(p, "keys.tap");
   a.Key = key;
@@ -186,7 +162,7 @@ tapResult Host::mayTap(Plugin& p, const std::string& key) {
     return {tapRefuse, "undeclared",
             base::Sprintf("%q is not in this plugin's declared keys {%s}; add it to plugin.keys "
                           "and reload",
-                          key, joined(m.DeclaredKeys))};
+                          key, base::Join(m.DeclaredKeys, ", "))};
   }
   if (!inject::KeyCode(key).second) {
     return {tapRefuse, "unknown",

@@ -26,11 +26,6 @@ void installInput(lua_State* L, Plugin& p);
 // What input.idle_ms() answers with no key state: very idle.
 inline constexpr double noKeyStateIdleMs = 1073741824;
 
-// The text argument at pos (a number in its text form), cut at max bytes before it is copied;
-// a missing or non-text argument is the standard bad-argument error.
-std::string reqTextCut(lua_State* L, int pos, std::size_t max);
-// The value at idx as text when it is a string or a number, cut at max bytes; otherwise empty.
-std::string textCut(lua_State* L, int idx, std::size_t max);
 // Pushes false and reason; returns 2.
 int pushRefusal(lua_State* L, const std::string& reason);
 // A new attempt of p at call ("keys.tap", ...).

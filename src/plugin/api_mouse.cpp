@@ -8,6 +8,7 @@
 #include "inject/keys.h"
 #include "plugin/api.h"
 #include "plugin/api_input.h"
+#include "plugin/lua_read.h"
 #include "plugin/host.h"
 
 namespace skylark::plugin {
@@ -57,7 +58,7 @@ int move(lua_State* L, Plugin& p) {
 int click(lua_State* L, Plugin& p) {
   const int x = reqCoord(L, 1), y = reqCoord(L, 2);
   const std::string button =
-      lua_isnoneornil(L, 3) ? std::string("left") : base::LowerText(reqTextCut(L, 3, maxKeyNameBytes));
+      lua_isnoneornil(L, 3) ? std::string("left") : base::LowerText(reqTextAtCodePoint(L, 3, maxKeyNameBytes));
   Host& h = p.host();
   InputAttempt a = attemptOf(p, "mouse.click");
   a.Key = button;

@@ -10,6 +10,7 @@
 #include "plugin/api_input.h"
 #include "plugin/host.h"
 #include "plugin/limits.h"
+#include "plugin/lua_read.h"
 
 namespace skylark::plugin {
 
@@ -22,7 +23,7 @@ std::vector<std::string> stringList(lua_State* L, int idx) {
   lua_pushnil(L);
   while (out.size() < maxOverrideListKeys && read < maxListEntries && lua_next(L, idx) != 0) {
     ++read;
-    std::string s = base::LowerText(textCut(L, -1, maxKeyNameBytes));
+    std::string s = base::LowerText(textAtCodePoint(L, -1, maxKeyNameBytes));
     if (!s.empty()) out.push_back(std::move(s));
     lua_pop(L, 1);
   }
@@ -37,12 +38,6 @@ base::Duration requestDuration(double ms) {
 }
 
 namespace {
-
-// Pushes field name of the table at idx, read raw.
-void rawField(lua_State* L, int idx, const char* name) {
-  lua_pushstring(L, name);
-  lua_rawget(L, idx);
-}
 
 int allowed(lua_State* L, Plugin& p) {
   lua_pushboolean(L, p.host().mayOverride(p).ok);
@@ -79,16 +74,16 @@ int begin(lua_State* L, Plugin& p) {
   }
 
   OverrideRequest req;
-  rawField(L, 1, "ms");
+  pushRawField(L, 1, "ms");
   const double ms = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0;  // a numeric text counts
-  rawField(L, 1, "suppress");
+  pushRawField(L, 1, "suppress");
   req.Suppress = stringList(L, -1);
-  rawField(L, 1, "hold");
+  pushRawField(L, 1, "hold");
   req.Hold = stringList(L, -1);
-  rawField(L, 1, "reason");
-  req.Reason = textCut(L, -1, maxReasonBytes);
-  rawField(L, 1, "steer_x");
-  rawField(L, 1, "steer_y");
+  pushRawField(L, 1, "reason");
+  req.Reason = textAtCodePoint(L, -1, maxReasonBytes);
+  pushRawField(L, 1, "steer_x");
+  pushRawField(L, 1, "steer_y");
   const bool hasX = lua_type(L, -2) == LUA_TNUMBER, hasY = lua_type(L, -1) == LUA_TNUMBER;
   const double sx = hasX ? lua_tonumber(L, -2) : 0, sy = hasY ? lua_tonumber(L, -1) : 0;
   lua_settop(L, 1);

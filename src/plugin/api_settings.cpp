@@ -13,26 +13,15 @@
 #include "draw/colour.h"
 #include "plugin/api.h"
 #include "plugin/host.h"
+#include "plugin/lua_read.h"
 
 namespace skylark::plugin {
 
 namespace {
 
-constexpr std::uint32_t white = 0xFFFFFFFF;
-
-// The text form of the value at idx when it is a string or a number (in the interpreter's
-// number-to-text form), cut to maxSettingText bytes; empty for any other value, an absent one
-// included. Runs no metamethod and never converts the slot in place.
-std::string settingText(lua_State* L, int idx) {
-  const int t = lua_type(L, idx);
-  if (t != LUA_TSTRING && t != LUA_TNUMBER) return {};
-  lua_pushvalue(L, idx);
-  std::size_t len = 0;
-  const char* s = lua_tolstring(L, -1, &len);
-  std::string out(s, std::min(len, maxSettingText));
-  lua_pop(L, 1);
-  return out;
-}
+// The text form of the value at idx when it is a string or a number, cut to maxSettingText
+// bytes; empty for any other value, an absent one included.
+std::string settingText(lua_State* L, int idx) { return textAtByte(L, idx, maxSettingText); }
 
 // The value at idx taken as a number: a number, or a string that reads as a decimal number
 // (surrounding blanks allowed); 0 for anything else.
@@ -55,21 +44,15 @@ double finite(double v) {
   return std::clamp(v, -most, most);
 }
 
-// Pushes t[key] read raw; t is an absolute index of a table.
-void rawField(lua_State* L, int t, const char* key) {
-  lua_pushstring(L, key);
-  lua_rawget(L, t);
-}
-
 std::string fieldText(lua_State* L, int t, const char* key) {
-  rawField(L, t, key);
+  pushRawField(L, t, key);
   std::string s = settingText(L, -1);
   lua_pop(L, 1);
   return s;
 }
 
 double fieldNumber(lua_State* L, int t, const char* key) {
-  rawField(L, t, key);
+  pushRawField(L, t, key);
   double v = settingNumber(L, -1);
   lua_pop(L, 1);
   return v;
@@ -80,7 +63,7 @@ double fieldNumber(lua_State* L, int t, const char* key) {
 std::vector<std::string> readChoices(Host& h, Plugin& p, lua_State* L, int e,
                                      const std::string& id) {
   std::vector<std::string> out;
-  rawField(L, e, "choices");
+  pushRawField(L, e, "choices");
   const int c = lua_gettop(L);
   if (lua_istable(L, c)) {
     lua_pushnil(L);
@@ -117,7 +100,7 @@ std::optional<Setting> readEntry(Host& h, Plugin& p, lua_State* L, int e,
   }
   if (s.Label.empty()) s.Label = s.ID;
 
-  rawField(L, e, "default");  // stays on the stack; the caller clears the entry's slots
+  pushRawField(L, e, "default");  // stays on the stack; the caller clears the entry's slots
   const int d = lua_gettop(L);
 
   if (s.Type == TypeInt || s.Type == TypeNumber) {
@@ -149,7 +132,7 @@ std::optional<Setting> readEntry(Host& h, Plugin& p, lua_State* L, int e,
     auto [c, err] = draw::ParseColour(settingText(L, d));
     if (err) {
       h.logf("plugins: %s setting %q has a bad default colour: %v", {p.File, s.ID, *err});
-      c = white;
+      c = draw::white;
     }
     s.Default = ColourValue(c);
   } else if (s.Type == TypeChoice) {
@@ -181,8 +164,9 @@ std::size_t settingBytes(const Setting& s) {
 // The id argument at pos: required text (a number is taken as its text), cut as every setting
 // text is.
 std::string idArg(lua_State* L, int pos) {
-  luaL_checklstring(L, pos, nullptr);
-  return settingText(L, pos);
+  std::string id;
+  reqTextAtByte(L, pos, maxSettingText, id);
+  return id;
 }
 
 // Sets id from the value at valuePos, raising setValue's error at the plugin's line once nothing

@@ -16,6 +16,7 @@
 #include "plugin/host.h"
 #include "plugin/install.h"
 #include "plugin/limits.h"
+#include "plugin/lua_read.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
@@ -250,26 +251,6 @@ base::MaybeError Host::runProtected(Plugin& p, int nargs) {
 
 namespace {
 
-// Pushes t[key] read raw; pushes nil when t is not a table.
-void rawField(lua_State* L, int t, const char* key) {
-  if (!lua_istable(L, t)) {
-    lua_pushnil(L);
-    return;
-  }
-  lua_pushstring(L, key);
-  lua_rawget(L, t < 0 ? t - 1 : t);
-}
-
-// The text form of the value at idx, cut with the marker past limit bytes.
-std::string boundedText(lua_State* L, int idx, std::size_t limit) {
-  return sandbox::cutText(sandbox::textForm(L, idx, limit + 1), limit);
-}
-
-bool isText(lua_State* L, int idx) {
-  int t = lua_type(L, idx);
-  return t == LUA_TSTRING || t == LUA_TNUMBER;
-}
-
 // Every string or number value of the table at the absolute index idx with a non-empty text
 // form, in traversal order (array part first, then the rest), each cut at maxKeyBytes. Reading
 // stops at maxDeclaredKeys values, or after maxListEntries entries of any kind; cut tells
@@ -288,7 +269,7 @@ std::vector<std::string> textValues(lua_State* L, int idx, bool& cut) {
     }
     ++read;
     if (isText(L, -1)) {
-      std::string s = boundedText(L, -1, maxKeyBytes);
+      std::string s = textMarked(L, -1, maxKeyBytes);
       if (!s.empty()) out.push_back(std::move(s));
     }
     lua_pop(L, 1);
@@ -312,20 +293,20 @@ void Host::readManifest(Plugin& p) {
   std::vector<Setting> decls;
 
   lua_pushvalue(L, LUA_GLOBALSINDEX);
-  rawField(L, -1, "plugin");
+  pushRawField(L, -1, "plugin");
   lua_remove(L, -2);
   int m = lua_gettop(L);
   if (lua_istable(L, m)) {
-    rawField(L, m, "name");
-    if (isText(L, -1) && lua_objlen(L, -1) > 0) man.Name = boundedText(L, -1, maxManifestTextBytes);
+    pushRawField(L, m, "name");
+    if (isText(L, -1) && lua_objlen(L, -1) > 0) man.Name = textMarked(L, -1, maxManifestTextBytes);
     lua_pop(L, 1);
-    rawField(L, m, "author");
-    if (isText(L, -1)) man.Author = boundedText(L, -1, maxManifestTextBytes);
+    pushRawField(L, m, "author");
+    if (isText(L, -1)) man.Author = textMarked(L, -1, maxManifestTextBytes);
     lua_pop(L, 1);
-    rawField(L, m, "version");
-    if (isText(L, -1)) man.Version = boundedText(L, -1, maxManifestTextBytes);
+    pushRawField(L, m, "version");
+    if (isText(L, -1)) man.Version = textMarked(L, -1, maxManifestTextBytes);
     lua_pop(L, 1);
-    rawField(L, m, "keys");
+    pushRawField(L, m, "keys");
     if (lua_istable(L, -1)) {
       bool cut = false;
       std::vector<std::string> declared = textValues(L, lua_gettop(L), cut);
@@ -333,13 +314,13 @@ void Host::readManifest(Plugin& p) {
       if (!declared.empty()) man.DeclaredKeys = std::move(declared);
     }
     lua_pop(L, 1);
-    rawField(L, m, "mouse");
+    pushRawField(L, m, "mouse");
     caps.Mouse = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    rawField(L, m, "override");
+    pushRawField(L, m, "override");
     if (lua_istable(L, -1)) {
       int o = lua_gettop(L);
-      rawField(L, o, "keys");
+      pushRawField(L, o, "keys");
       bool cut = false;
       for (std::string& k : textValues(L, lua_gettop(L), cut)) {
         caps.OverrideKeys.push_back(base::LowerText(k));
@@ -347,7 +328,7 @@ void Host::readManifest(Plugin& p) {
       if (cut) logListCut(*this, p, "plugin.override.keys");
       lua_pop(L, 1);
       caps.OverrideMaxMs = overrideHardMaxMs;
-      rawField(L, o, "max_ms");
+      pushRawField(L, o, "max_ms");
       if (lua_type(L, -1) == LUA_TNUMBER) {
         int ms = base::Saturate<int>(lua_tonumber(L, -1));  // the whole part
         if (ms > 0) caps.OverrideMaxMs = ms;
@@ -367,7 +348,7 @@ void Host::readManifest(Plugin& p) {
       }
     }
     lua_pop(L, 1);
-    rawField(L, m, "settings");
+    pushRawField(L, m, "settings");
     if (lua_istable(L, -1)) decls = parseSettings(*this, p, lua_gettop(L));
     lua_pop(L, 1);
   }

@@ -1,4 +1,4 @@
-#include "plugin/api_args.h"
+#include "plugin/lua_read.h"
 
 #include <cstdint>
 #include <string>

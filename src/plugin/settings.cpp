@@ -22,15 +22,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr std::size_t longestBoolWord = 5;
 constexpr std::size_t longestKeyName = 16;
 
-std::string joined(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::pair<double, bool> readDecimal(std::string_view s) {
@@ -126,7 +117,7 @@ std::pair<Value, base::MaybeError> Setting::parse(std::string_view raw) const {
     for (const std::string& c : Choices) {
       if (c == t) return {Value{.Type = TypeChoice, .Choice = c}, std::nullopt};
     }
-    return {{}, base::MakeError("want one of %s, got %q", joined(Choices, ", "), t)};
+    return {{}, base::MakeError("want one of %s, got %q", base::Join(Choices, ", "), t)};
   }
   if (Type == TypeKey) {
     if (t.size() <= longestKeyName) {
