@@ -1,9 +1,13 @@
 #include "plugin/api_entities.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "game/packs.h"
 #include "game/records.h"
@@ -18,21 +22,76 @@ namespace skylark::plugin {
 
 namespace {
 
-// The keys of an entity record, in the order they are set.
-constexpr const char* entityKeys[] = {
-    "addr",        "path",         "x",           "y",          "rarity",
-    "alive",       "is_monster",   "id",          "class",      "z",
-    "dist",        "hostile",      "is_named",    "name",       "asleep",
-    "targetable",  "targetable_ok", "hp",         "hp_max",     "es",
-    "es_max",      "life_ok",      "using_ability", "is_moving", "bearing",
-    "bearing_ok",  "dest_x",       "dest_y",      "dest_ok",    "move_speed",
-    "move_ok",     "anim_id",      "anim_len",    "anim_elapsed", "actor_ok",
-    "cast_at_me",  "cast_dest_x",  "cast_dest_y", "cast_dest_ok", "cast_radius",
-    "cast_radius_ok", "cast_skill", "cast_skill_live", "detailed", "poi_kind",
-    "remembered",  "approximate",
+// One key of an entity record and the row field it holds: a number, a boolean or a text by the
+// field's type.
+template <typename T>
+struct entityField {
+  const char* key;
+  T game::Entity::*of;
 };
-constexpr int entityKeyCount = 47;
-static_assert(std::size(entityKeys) == entityKeyCount);
+template <typename T>
+entityField(const char*, T game::Entity::*) -> entityField<T>;
+// The key whose value is the row's landmark kind key (poikind::Of).
+struct poiKindField {
+  const char* key;
+};
+
+// The keys of an entity record with what each holds, in the order they are set: both the
+// builder's parameters and the values pushed for them come from this one list.
+constexpr std::tuple entityFields{
+    entityField{"addr", &game::Entity::Addr},
+    entityField{"path", &game::Entity::Path},
+    entityField{"x", &game::Entity::X},
+    entityField{"y", &game::Entity::Y},
+    entityField{"rarity", &game::Entity::Rarity},
+    entityField{"alive", &game::Entity::Alive},
+    entityField{"is_monster", &game::Entity::IsMonster},
+    entityField{"id", &game::Entity::ID},
+    entityField{"class", &game::Entity::Class},
+    entityField{"z", &game::Entity::Z},
+    entityField{"dist", &game::Entity::Dist},
+    entityField{"hostile", &game::Entity::Hostile},
+    entityField{"is_named", &game::Entity::IsNamed},
+    entityField{"name", &game::Entity::Name},
+    entityField{"asleep", &game::Entity::Asleep},
+    entityField{"targetable", &game::Entity::Targetable},
+    entityField{"targetable_ok", &game::Entity::TargetableOK},
+    entityField{"hp", &game::Entity::HP},
+    entityField{"hp_max", &game::Entity::HPMax},
+    entityField{"es", &game::Entity::ES},
+    entityField{"es_max", &game::Entity::ESMax},
+    entityField{"life_ok", &game::Entity::LifeOK},
+    entityField{"using_ability", &game::Entity::UsingAbility},
+    entityField{"is_moving", &game::Entity::Moving},
+    entityField{"bearing", &game::Entity::Bearing},
+    entityField{"bearing_ok", &game::Entity::BearingOK},
+    entityField{"dest_x", &game::Entity::DestX},
+    entityField{"dest_y", &game::Entity::DestY},
+    entityField{"dest_ok", &game::Entity::DestOK},
+    entityField{"move_speed", &game::Entity::MoveSpeed},
+    entityField{"move_ok", &game::Entity::MoveOK},
+    entityField{"anim_id", &game::Entity::AnimID},
+    entityField{"anim_len", &game::Entity::AnimLen},
+    entityField{"anim_elapsed", &game::Entity::AnimElapsed},
+    entityField{"actor_ok", &game::Entity::ActorOK},
+    entityField{"cast_at_me", &game::Entity::CastAtMe},
+    entityField{"cast_dest_x", &game::Entity::CastDestX},
+    entityField{"cast_dest_y", &game::Entity::CastDestY},
+    entityField{"cast_dest_ok", &game::Entity::CastDestOK},
+    entityField{"cast_radius", &game::Entity::CastRadius},
+    entityField{"cast_radius_ok", &game::Entity::CastRadiusOK},
+    entityField{"cast_skill", &game::Entity::CastSkill},
+    entityField{"cast_skill_live", &game::Entity::CastSkillLive},
+    entityField{"detailed", &game::Entity::Detailed},
+    poiKindField{"poi_kind"},
+    entityField{"remembered", &game::Entity::Remembered},
+    entityField{"approximate", &game::Entity::Approximate},
+};
+constexpr int entityKeyCount = static_cast<int>(std::tuple_size_v<decltype(entityFields)>);
+static_assert(entityKeyCount == 47);
+// The keys alone, in order.
+constexpr auto entityKeys = std::apply(
+    [](const auto&... f) { return std::array<const char*, sizeof...(f)>{f.key...}; }, entityFields);
 constexpr int poiKindCount = 6;  // poikind::Kind None to Utility
 
 // Entity records are made by a small Lua function of the host's own, one per state:
@@ -88,54 +147,7 @@ class recordBuilder {
   // Pushes the record of an entity row: a table of all 47 keys.
   void push(const game::Entity& e) {
     lua_pushvalue(L, base + 2);
-    lua_pushnumber(L, static_cast<double>(e.Addr));  // addr
-    text(e.Path);                                    // path
-    lua_pushnumber(L, e.X);                          // x
-    lua_pushnumber(L, e.Y);                          // y
-    text(e.Rarity);                                  // rarity
-    lua_pushboolean(L, e.Alive);                     // alive
-    lua_pushboolean(L, e.IsMonster);                 // is_monster
-    lua_pushnumber(L, e.ID);                         // id
-    text(e.Class);                                   // class
-    lua_pushnumber(L, e.Z);                          // z
-    lua_pushnumber(L, e.Dist);                       // dist
-    lua_pushboolean(L, e.Hostile);                   // hostile
-    lua_pushboolean(L, e.IsNamed);                   // is_named
-    text(e.Name);                                    // name
-    lua_pushboolean(L, e.Asleep);                    // asleep
-    lua_pushboolean(L, e.Targetable);                // targetable
-    lua_pushboolean(L, e.TargetableOK);              // targetable_ok
-    lua_pushnumber(L, e.HP);                         // hp
-    lua_pushnumber(L, e.HPMax);                      // hp_max
-    lua_pushnumber(L, e.ES);                         // es
-    lua_pushnumber(L, e.ESMax);                      // es_max
-    lua_pushboolean(L, e.LifeOK);                    // life_ok
-    lua_pushboolean(L, e.UsingAbility);              // using_ability
-    lua_pushboolean(L, e.Moving);                    // is_moving
-    lua_pushnumber(L, e.Bearing);                    // bearing
-    lua_pushboolean(L, e.BearingOK);                 // bearing_ok
-    lua_pushnumber(L, e.DestX);                      // dest_x
-    lua_pushnumber(L, e.DestY);                      // dest_y
-    lua_pushboolean(L, e.DestOK);                    // dest_ok
-    lua_pushnumber(L, e.MoveSpeed);                  // move_speed
-    lua_pushboolean(L, e.MoveOK);                    // move_ok
-    lua_pushnumber(L, e.AnimID);                     // anim_id
-    lua_pushnumber(L, e.AnimLen);                    // anim_len
-    lua_pushnumber(L, e.AnimElapsed);                // anim_elapsed
-    lua_pushboolean(L, e.ActorOK);                   // actor_ok
-    lua_pushboolean(L, e.CastAtMe);                  // cast_at_me
-    lua_pushnumber(L, e.CastDestX);                  // cast_dest_x
-    lua_pushnumber(L, e.CastDestY);                  // cast_dest_y
-    lua_pushboolean(L, e.CastDestOK);                // cast_dest_ok
-    lua_pushnumber(L, e.CastRadius);                 // cast_radius
-    lua_pushboolean(L, e.CastRadiusOK);              // cast_radius_ok
-    text(e.CastSkill);                               // cast_skill
-    text(e.CastSkillLive);                           // cast_skill_live
-    lua_pushboolean(L, e.Detailed);                  // detailed
-    const int kind = static_cast<int>(poikind::Of(e));
-    lua_pushvalue(L, base + 3 + (kind >= 0 && kind < poiKindCount ? kind : 0));  // poi_kind
-    lua_pushboolean(L, e.Remembered);                // remembered
-    lua_pushboolean(L, e.Approximate);               // approximate
+    pushFields(e, std::make_index_sequence<entityKeyCount>());
     lua_call(L, entityKeyCount, 1);
   }
   // Drops the builder, leaving the value on top of the stack as the only thing above it.
@@ -145,7 +157,25 @@ class recordBuilder {
   }
 
  private:
-  void text(const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+  template <std::size_t... I>
+  void pushFields(const game::Entity& e, std::index_sequence<I...>) {
+    (pushField(e, std::get<I>(entityFields)), ...);  // in the list's order
+  }
+  template <typename T>
+  void pushField(const game::Entity& e, const entityField<T>& f) {
+    const T& v = e.*f.of;
+    if constexpr (std::is_same_v<T, std::string>) {
+      lua_pushlstring(L, v.data(), v.size());
+    } else if constexpr (std::is_same_v<T, bool>) {
+      lua_pushboolean(L, v);
+    } else {
+      lua_pushnumber(L, static_cast<double>(v));
+    }
+  }
+  void pushField(const game::Entity& e, const poiKindField&) {
+    const int kind = static_cast<int>(poikind::Of(e));
+    lua_pushvalue(L, base + 3 + (kind >= 0 && kind < poiKindCount ? kind : 0));
+  }
 
   lua_State* L;
   int base;
