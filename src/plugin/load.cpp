@@ -70,17 +70,7 @@ void Host::load() {
     logf("plugins: no plugin folder; nothing loaded");
     return;
   }
-  std::vector<PluginPtr> prevList;
-  std::map<std::string, PluginPtr> prev;
-  {
-    std::unique_lock lock(mu);
-    prev = std::move(byID);
-    prevList = std::move(plugins);
-    plugins.clear();
-    byID.clear();
-  }
-  for (const PluginPtr& p : prevList) unload(*p, "unloading");
-
+  const std::map<std::string, PluginPtr> previous = unloadAll();
   std::vector<std::string> paths = listLua(opt.Dir);
   if (paths.empty()) {
     logf("plugins: %s contains no .lua files — drop one in and press \"Reload all\" on the "
@@ -90,71 +80,11 @@ void Host::load() {
   }
   int loaded = 0, failed = 0, superseded = 0;
   for (const std::string& path : paths) {
-    const std::string about(base::AfterLast(path, '/'));
-    logAbout aboutThis(about);
-    std::string id = idFor(path);
-    bool taken;
-    {
-      std::shared_lock lock(mu);
-      taken = byID.count(id) > 0;
+    switch (loadPath(path, previous)) {
+      case loadOutcome::loaded: ++loaded; break;
+      case loadOutcome::failed: ++failed; break;
+      case loadOutcome::superseded: ++superseded; break;
     }
-    if (taken) {
-      logf("plugins: %s refused — its id %q is already taken by another file. Two plugins with "
-           "the same name would share one settings section and overwrite each other.",
-           {path, id});
-      ++failed;
-      continue;
-    }
-    std::string file(base::AfterLast(path, '/'));
-    auto p = std::make_shared<Plugin>(*this, gameClock(), deadlineClock(), id, file, path);
-    p->settings = std::make_shared<settingsStore>();
-    auto was = prev.find(id);
-    if (was != prev.end()) {
-      Status old = was->second->Status();
-      p->edit([&](Status& s) {
-        s.Enabled = old.Enabled;
-        s.AllowKeys = old.AllowKeys;
-        s.AllowMouse = old.AllowMouse;
-        s.AllowOverride = old.AllowOverride;
-      });
-      p->settings = was->second->settings;
-    } else {
-      std::optional<std::map<std::string, std::string>> section;
-      {
-        std::unique_lock lock(mu);
-        auto o = orphans.find(id);
-        if (o != orphans.end()) {
-          section = std::move(o->second);
-          orphans.erase(o);
-        }
-      }
-      if (section) applySection(*p, *section, "the main config");
-    }
-    auto sup = opt.Superseded.find(file);
-    if (sup != opt.Superseded.end()) {
-      p->edit([&](Status& s) {
-        s.Enabled = false;
-        s.State = StateSuperseded;
-        s.Err = "superseded by the built-in " + sup->second;
-      });
-      logf("plugins: %s is superseded by the built-in %s and was NOT loaded — the built-in "
-           "feature does this now, with its own tab. Delete %s to clear this message; your "
-           "settings for it have already moved into the main config.",
-           {file, sup->second, path});
-      ++superseded;
-    } else if (base::MaybeError err = loadOne(*p)) {
-      p->edit([&](Status& s) {
-        s.State = StateFailed;
-        s.Err = err->Message();
-      });
-      logf("plugins: %s FAILED to load: %v", {file, *err});
-      ++failed;
-    } else {
-      ++loaded;
-    }
-    std::unique_lock lock(mu);
-    plugins.push_back(p);
-    byID[id] = p;
   }
   if (superseded == 0) {
     logf("plugins: %d loaded, %d failed, from %s", {loaded, failed, opt.Dir});
@@ -163,6 +93,91 @@ void Host::load() {
          {loaded, failed, superseded, opt.Dir});
   }
   LogPermissionSummary("as loaded, before any settings file is read");
+}
+
+std::map<std::string, PluginPtr> Host::unloadAll() {
+  std::vector<PluginPtr> list;
+  std::map<std::string, PluginPtr> previous;
+  {
+    std::unique_lock lock(mu);
+    previous = std::move(byID);
+    list = std::move(plugins);
+    plugins.clear();
+    byID.clear();
+  }
+  for (const PluginPtr& p : list) unload(*p, "unloading");
+  return previous;
+}
+
+Host::loadOutcome Host::loadPath(const std::string& path,
+                                 const std::map<std::string, PluginPtr>& previous) {
+  const std::string file(base::AfterLast(path, '/'));
+  logAbout about(file);
+  const std::string id = idFor(path);
+  if (idTaken(id)) {
+    logf("plugins: %s refused — its id %q is already taken by another file. Two plugins with "
+         "the same name would share one settings section and overwrite each other.",
+         {path, id});
+    return loadOutcome::failed;
+  }
+  auto p = std::make_shared<Plugin>(*this, gameClock(), deadlineClock(), id, file, path);
+  p->settings = std::make_shared<settingsStore>();
+  auto was = previous.find(id);
+  if (was != previous.end()) {
+    carryOver(*was->second, *p);
+  } else if (std::optional<section> s = takeOrphan(id)) {
+    applySection(*p, *s, "the main config");
+  }
+  loadOutcome outcome = loadOutcome::loaded;
+  auto sup = opt.Superseded.find(file);
+  if (sup != opt.Superseded.end()) {
+    supersede(*p, sup->second);
+    outcome = loadOutcome::superseded;
+  } else if (base::MaybeError err = loadOne(*p)) {
+    p->setState(StateFailed);
+    p->setErr(err->Message());
+    logf("plugins: %s FAILED to load: %v", {file, *err});
+    outcome = loadOutcome::failed;
+  }
+  std::unique_lock lock(mu);
+  plugins.push_back(p);
+  byID[id] = p;
+  return outcome;
+}
+
+bool Host::idTaken(const std::string& id) const {
+  std::shared_lock lock(mu);
+  return byID.count(id) > 0;
+}
+
+void Host::carryOver(const Plugin& from, Plugin& to) {
+  const Status old = from.Status();
+  to.edit([&](Status& s) {
+    s.Enabled = old.Enabled;
+    s.AllowKeys = old.AllowKeys;
+    s.AllowMouse = old.AllowMouse;
+    s.AllowOverride = old.AllowOverride;
+  });
+  to.settings = from.settings;
+}
+
+std::optional<Host::section> Host::takeOrphan(const std::string& id) {
+  std::unique_lock lock(mu);
+  auto o = orphans.find(id);
+  if (o == orphans.end()) return std::nullopt;
+  section s = std::move(o->second);
+  orphans.erase(o);
+  return s;
+}
+
+void Host::supersede(Plugin& p, const std::string& feature) {
+  p.edit([](Status& s) { s.Enabled = false; });
+  p.setState(StateSuperseded);
+  p.setErr("superseded by the built-in " + feature);
+  logf("plugins: %s is superseded by the built-in %s and was NOT loaded — the built-in "
+       "feature does this now, with its own tab. Delete %s to clear this message; your "
+       "settings for it have already moved into the main config.",
+       {p.File, feature, p.Path});
 }
 
 namespace {
@@ -180,6 +195,23 @@ base::MaybeError readPluginFile(const Plugin& p, std::string& out) {
   return f.ReadAll(out, maxPluginFileBytes, "a plugin file");
 }
 
+// Closes a plugin's interpreter state when loading leaves early: loadOne keeps the state only
+// when every step succeeded.
+class closeUnlessKept {
+ public:
+  explicit closeUnlessKept(Plugin& p) : p(p) {}
+  ~closeUnlessKept() {
+    if (!kept) p.closeState();
+  }
+  closeUnlessKept(const closeUnlessKept&) = delete;
+  closeUnlessKept& operator=(const closeUnlessKept&) = delete;
+  void keep() { kept = true; }
+
+ private:
+  Plugin& p;
+  bool kept = false;
+};
+
 }  // namespace
 
 base::MaybeError Host::loadOne(Plugin& p) {
@@ -189,6 +221,7 @@ base::MaybeError Host::loadOne(Plugin& p) {
   lua_State* L = sandbox::newLState(deadlineClock());
   if (!L) return base::Error("could not create a Lua state");
   p.L = L;
+  closeUnlessKept state(p);
   p.edit([](Status& s) {
     s.Errors = 0;
     s.Timeouts = 0;
@@ -197,8 +230,7 @@ base::MaybeError Host::loadOne(Plugin& p) {
   });
   p.clearRepeat();
   // Host-side Lua work runs protected: a fault there is this plugin's load error.
-  auto hostFault = [&](const base::Error& e) {
-    p.closeState();
+  auto hostFault = [](const base::Error& e) {
     return base::MakeError("panic while running the file: %v\n%s", e, faultTrace());
   };
   if (base::MaybeError e = sandbox::hostCall(L, [&](lua_State*) { install(p); })) {
@@ -208,27 +240,20 @@ base::MaybeError Host::loadOne(Plugin& p) {
   // Text only: a precompiled bytecode chunk is not checked by the interpreter and could reach
   // memory outside the sandbox.
   if (!src.empty() && src[0] == '\x1b') {
-    p.closeState();
     return base::MakeError("%s is precompiled bytecode; plugins are loaded from Lua source text only",
                            p.File);
   }
-  if (base::MaybeError e = sandbox::compile(L, src, "@" + p.File)) {
-    p.closeState();
-    return e;
-  }
+  if (base::MaybeError e = sandbox::compile(L, src, "@" + p.File)) return e;
   src = std::string();  // the source is not needed while the plugin runs
-  if (base::MaybeError e = runProtected(p, 0)) {
-    p.closeState();
-    return e;
-  }
+  if (base::MaybeError e = runProtected(p, 0)) return e;
   if (base::MaybeError e = sandbox::hostCall(L, [&](lua_State*) { readManifest(p); })) {
     return hostFault(*e);
   }
-  if (base::MaybeError e = p.callHook("on_load", opt.Budget, {})) {
-    p.closeState();
-    return e;
-  }
-  p.edit([](Status& s) { s.State = s.Enabled ? StateOK : StateDisabled; });
+  if (base::MaybeError e = p.callHook("on_load", opt.Budget, {})) return e;
+  state.keep();
+  // Enabled may have come from the previous instance or a pending section. Nothing else can
+  // change it meanwhile: the plugin is not in the list until loading is done.
+  p.setState(p.enabledNow() ? StateOK : StateDisabled);
   return std::nullopt;
 }
 
