@@ -2,8 +2,8 @@
 # The deadline timer's signals cut the host's system calls short; each must still complete.
 #   slow_pipe  standard output is a pipe read slowly, while the timer runs: every byte arrives, in
 #              order, the same bytes as a run into a file
-#   realtime   --realtime sleeps between ticks that keep the timer running: the plugin still sees
-#              each tick at least 50 ms after the one before
+#   realtime   --realtime sleeps between ticks, the timer still running from each hook: the plugin
+#              still sees each tick at least 50 ms after the one before
 # Usage: run.sh LARKBENCH CASE
 set -u
 bin=$1
@@ -12,13 +12,11 @@ trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
 case "$2" in
   slow_pipe)
-    # Each tick works for a few milliseconds (the timer is armed) and prints 2000 op lines, far
-    # more than a pipe holds.
+    # Each tick's hook arms the timer, which runs on for a few milliseconds after it, while the
+    # tick's 1000 op lines, more than a pipe holds, are written.
     cat >x.lua <<'LUA'
 function on_tick()
-  local s = 0
-  for i = 1, 300000 do s = s + i end
-  for i = 1, 2000 do draw.circle(i, i, 1) end
+  for i = 1, 1000 do draw.circle(i, i, 1) end
 end
 LUA
     "$bin" --virtual-time --ticks 4 x.lua >want.txt 2>&1 || { echo "the run into a file failed"; exit 1; }
@@ -26,15 +24,13 @@ LUA
     status=${PIPESTATUS[0]}
     [ "$status" = 0 ] || { echo "the run into a slow pipe exited $status"; exit 1; }
     cmp -s want.txt got.txt || { echo "the slow pipe's output differs"; diff want.txt got.txt | head; exit 1; }
-    [ "$(grep -c '^  circle' got.txt)" -ge 8000 ] || { echo "the ops are missing"; exit 1; }
+    [ "$(grep -c '^  circle' got.txt)" = 4000 ] || { echo "the ops are missing"; exit 1; }
     ;;
   realtime)
     # Each tick's now() is at least 50 ms after the one before, sleeps cut short or not.
     cat >x.lua <<'LUA'
 local last, short = nil, 0
 function on_tick()
-  local s = 0
-  for i = 1, 300000 do s = s + i end
   local t = now()
   if last and t - last < 0.05 then short = short + 1 end
   last = t
