@@ -81,6 +81,149 @@ std::vector<std::string> readChoices(Host& h, Plugin& p, lua_State* L, int e,
   return out;
 }
 
+// An entry of plugin.settings being read: the table at e, its default at d.
+struct entryReading {
+  Host& h;
+  Plugin& p;
+  lua_State* L;
+  int e, d;
+};
+
+// The range and default of "number" and "int" settings.
+bool declareNumber(const entryReading& r, Setting& s, bool whole) {
+  s.Min = fieldNumber(r.L, r.e, "min");
+  s.Max = fieldNumber(r.L, r.e, "max");
+  if (!(s.Min < s.Max)) {  // an empty range, or a NaN bound
+    s.Min = 0;
+    s.Max = 100;
+  }
+  const double def = settingNumber(r.L, r.d);
+  if (whole) {
+    s.Default = IntValue(base::Saturate<std::int64_t>(def));  // truncated, not rounded
+  } else {
+    if (s.Format.empty()) s.Format = "%.2f";
+    s.Default = Value{.Type = TypeNumber, .Num = finite(def)};
+  }
+  return true;
+}
+
+bool declareKey(const entryReading& r, Setting& s) {
+  Setting check;
+  check.Type = TypeKey;
+  auto [v, err] = check.parse(base::LowerASCII(settingText(r.L, r.d)));
+  if (err) {
+    r.h.logf("plugins: %s setting %q has a bad default key: %v; skipped", {r.p.File, s.ID, *err});
+    return false;
+  }
+  s.Default = std::move(v);  // the key name itself, without the blanks around it
+  return true;
+}
+
+bool declareBool(const entryReading& r, Setting& s) {
+  s.Default = Value{.Type = TypeBool, .Bool = lua_toboolean(r.L, r.d) != 0};
+  return true;
+}
+
+bool declareColour(const entryReading& r, Setting& s) {
+  auto [c, err] = draw::ParseColour(settingText(r.L, r.d));
+  if (err) {
+    r.h.logf("plugins: %s setting %q has a bad default colour: %v", {r.p.File, s.ID, *err});
+    c = draw::white;
+  }
+  s.Default = ColourValue(c);
+  return true;
+}
+
+bool declareChoice(const entryReading& r, Setting& s) {
+  s.Choices = readChoices(r.h, r.p, r.L, r.e, s.ID);
+  if (s.Choices.empty()) {
+    r.h.logf("plugins: %s setting %q is a choice with no choices; skipped", {r.p.File, s.ID});
+    return false;
+  }
+  std::string def = settingText(r.L, r.d);
+  s.Default = Value{.Type = TypeChoice, .Choice = def.empty() ? s.Choices.front() : def};
+  return true;
+}
+
+using assigned = std::pair<Value, base::MaybeError>;
+
+// A value written to a "number" or "int" setting: a number value only (a numeric string is not
+// one), clamped into the range; "int" rounds half away from zero.
+assigned assignNumber(lua_State* L, const Setting& d, int idx, const std::string& id, bool whole) {
+  if (lua_type(L, idx) != LUA_TNUMBER) return {{}, base::MakeError("settings.%s expects a number", id)};
+  double n = lua_tonumber(L, idx);
+  // NaN would pass the clamp below unchanged, since it compares false with everything.
+  if (std::isnan(n)) return {{}, base::MakeError("settings.%s expects a number", id)};
+  if (d.Min < d.Max) n = std::clamp(n, d.Min, d.Max);
+  return {whole ? IntValue(base::SaturateRound<std::int64_t>(n))
+                : Value{.Type = TypeNumber, .Num = finite(n)},
+          std::nullopt};
+}
+
+assigned assignBool(lua_State* L, const Setting&, int idx, const std::string&) {
+  return {Value{.Type = TypeBool, .Bool = lua_toboolean(L, idx) != 0}, std::nullopt};
+}
+
+assigned assignColour(lua_State* L, const Setting&, int idx, const std::string& id) {
+  auto [c, err] = draw::ParseColour(settingText(L, idx));  // nil is empty text: white
+  if (err) return {{}, base::MakeError("settings.%s: %v", id, *err)};
+  return {ColourValue(c), std::nullopt};
+}
+
+// "choice" and "key": the value as text, through the declaration's parse.
+assigned assignParsed(lua_State* L, const Setting& d, int idx, const std::string& id) {
+  auto [v, err] = d.parse(settingText(L, idx));
+  if (err) return {{}, base::MakeError("settings.%s: %v", id, *err)};
+  return {std::move(v), std::nullopt};
+}
+
+void pushNumber(lua_State* L, const Value& v) { lua_pushnumber(L, v.Num); }
+void pushBool(lua_State* L, const Value& v) { lua_pushboolean(L, v.Bool); }
+// "color" as six upper-case hex digits, "choice" and "key" as they stand: the value's text.
+void pushText(lua_State* L, const Value& v) {
+  const std::string t = v.String();
+  lua_pushlstring(L, t.data(), t.size());
+}
+
+// The Lua side of each kind, one row per kind in the enum's order: how a manifest entry declares
+// it, how its value is pushed and how a value written through the settings table is read.
+struct luaRow {
+  SettingKind kind;
+  bool (*declare)(const entryReading&, Setting&);  // false: the entry is skipped (logged)
+  void (*push)(lua_State*, const Value&);
+  assigned (*assign)(lua_State*, const Setting&, int idx, const std::string& id);
+};
+
+constexpr luaRow luaRows[] = {
+    {SettingKind::Number, [](const entryReading& r, Setting& s) { return declareNumber(r, s, false); },
+     pushNumber,
+     [](lua_State* L, const Setting& d, int idx, const std::string& id) {
+       return assignNumber(L, d, idx, id, false);
+     }},
+    {SettingKind::Int, [](const entryReading& r, Setting& s) { return declareNumber(r, s, true); },
+     pushNumber,
+     [](lua_State* L, const Setting& d, int idx, const std::string& id) {
+       return assignNumber(L, d, idx, id, true);
+     }},
+    {SettingKind::Bool, declareBool, pushBool, assignBool},
+    {SettingKind::Color, declareColour, pushText, assignColour},
+    {SettingKind::Choice, declareChoice, pushText, assignParsed},
+    {SettingKind::Key, declareKey, pushText, assignParsed},
+};
+
+constexpr bool luaRowsInOrder() {
+  for (std::size_t i = 0; i < std::size(luaRows); ++i) {
+    if (static_cast<std::size_t>(luaRows[i].kind) != i) return false;
+  }
+  return std::size(luaRows) == settingKindCount;
+}
+static_assert(luaRowsInOrder(), "luaRows holds one row per SettingKind, in the enum's order");
+
+const luaRow* luaRowOf(std::string_view type) {
+  const std::optional<SettingKind> k = kindOf(type);
+  return k ? &luaRows[static_cast<std::size_t>(*k)] : nullptr;
+}
+
 // One entry of plugin.settings, the table at e: the setting it declares, or nothing when it is
 // skipped (the reason logged).
 std::optional<Setting> readEntry(Host& h, Plugin& p, lua_State* L, int e,
@@ -101,54 +244,14 @@ std::optional<Setting> readEntry(Host& h, Plugin& p, lua_State* L, int e,
   if (s.Label.empty()) s.Label = s.ID;
 
   pushRawField(L, e, "default");  // stays on the stack; the caller clears the entry's slots
-  const int d = lua_gettop(L);
-
-  if (s.Type == TypeInt || s.Type == TypeNumber) {
-    s.Min = fieldNumber(L, e, "min");
-    s.Max = fieldNumber(L, e, "max");
-    if (!(s.Min < s.Max)) {  // an empty range, or a NaN bound
-      s.Min = 0;
-      s.Max = 100;
-    }
-    const double def = settingNumber(L, d);
-    if (s.Type == TypeInt) {
-      s.Default = IntValue(base::Saturate<std::int64_t>(def));  // truncated, not rounded
-    } else {
-      if (s.Format.empty()) s.Format = "%.2f";
-      s.Default = Value{.Type = TypeNumber, .Num = finite(def)};
-    }
-  } else if (s.Type == TypeKey) {
-    Setting check;
-    check.Type = TypeKey;
-    auto [v, err] = check.parse(base::LowerASCII(settingText(L, d)));
-    if (err) {
-      h.logf("plugins: %s setting %q has a bad default key: %v; skipped", {p.File, s.ID, *err});
-      return std::nullopt;
-    }
-    s.Default = std::move(v);  // the key name itself, without the blanks around it
-  } else if (s.Type == TypeBool) {
-    s.Default = Value{.Type = TypeBool, .Bool = lua_toboolean(L, d) != 0};
-  } else if (s.Type == TypeColor) {
-    auto [c, err] = draw::ParseColour(settingText(L, d));
-    if (err) {
-      h.logf("plugins: %s setting %q has a bad default colour: %v", {p.File, s.ID, *err});
-      c = draw::white;
-    }
-    s.Default = ColourValue(c);
-  } else if (s.Type == TypeChoice) {
-    s.Choices = readChoices(h, p, L, e, s.ID);
-    if (s.Choices.empty()) {
-      h.logf("plugins: %s setting %q is a choice with no choices; skipped", {p.File, s.ID});
-      return std::nullopt;
-    }
-    std::string def = settingText(L, d);
-    s.Default = Value{.Type = TypeChoice, .Choice = def.empty() ? s.Choices.front() : def};
-  } else {
+  const luaRow* row = luaRowOf(s.Type);
+  if (!row) {
     h.logf("plugins: %s setting %q has type %q, which is not one of number, int, bool, color, "
            "choice, key; skipped",
            {p.File, s.ID, s.Type});
     return std::nullopt;
   }
+  if (!row->declare({h, p, L, e, lua_gettop(L)}, s)) return std::nullopt;
   return s;
 }
 
@@ -251,17 +354,9 @@ std::vector<Setting> parseSettings(Host& h, Plugin& p, int idx) {
 
 int pushValue(lua_State* L, Plugin& p, const std::string& id) {
   auto [v, found] = p.settings ? p.settings->get(id) : std::pair<Value, bool>{};
-  if (!found) {
-    lua_pushnil(L);
-  } else if (v.Type == TypeNumber || v.Type == TypeInt) {
-    lua_pushnumber(L, v.Num);
-  } else if (v.Type == TypeBool) {
-    lua_pushboolean(L, v.Bool);
-  } else if (v.Type == TypeColor) {
-    const std::string hex = base::Sprintf("%06X", v.Colour & 0xFFFFFFu);
-    lua_pushlstring(L, hex.data(), hex.size());
-  } else if (v.Type == TypeChoice || v.Type == TypeKey) {
-    lua_pushlstring(L, v.Choice.data(), v.Choice.size());
+  const luaRow* row = found ? luaRowOf(v.Type) : nullptr;
+  if (row) {
+    row->push(L, v);
   } else {
     lua_pushnil(L);
   }
@@ -271,28 +366,10 @@ int pushValue(lua_State* L, Plugin& p, const std::string& id) {
 base::MaybeError setValue(lua_State* L, Plugin& p, const std::string& id, int idx) {
   auto [d, found] = p.settings ? p.settings->decl(id) : std::pair<Setting, bool>{};
   if (!found) return base::MakeError("settings.%s is not declared — add it to plugin.settings", id);
-  Value v;
-  if (d.Type == TypeBool) {
-    v = Value{.Type = TypeBool, .Bool = lua_toboolean(L, idx) != 0};
-  } else if (d.Type == TypeColor) {
-    auto [c, err] = draw::ParseColour(settingText(L, idx));  // nil is empty text: white
-    if (err) return base::MakeError("settings.%s: %v", id, *err);
-    v = ColourValue(c);
-  } else if (d.Type == TypeChoice || d.Type == TypeKey) {
-    auto [parsed, err] = d.parse(settingText(L, idx));
-    if (err) return base::MakeError("settings.%s: %v", id, *err);
-    v = std::move(parsed);
-  } else if (d.Type == TypeNumber || d.Type == TypeInt) {
-    if (lua_type(L, idx) != LUA_TNUMBER) return base::MakeError("settings.%s expects a number", id);
-    double n = lua_tonumber(L, idx);
-    // NaN would pass the clamp below unchanged, since it compares false with everything.
-    if (std::isnan(n)) return base::MakeError("settings.%s expects a number", id);
-    if (d.Min < d.Max) n = std::clamp(n, d.Min, d.Max);
-    v = d.Type == TypeInt ? IntValue(base::SaturateRound<std::int64_t>(n))
-                          : Value{.Type = TypeNumber, .Num = finite(n)};
-  } else {
-    return base::MakeError("settings.%s has unsupported type %q", id, d.Type);
-  }
+  const luaRow* row = luaRowOf(d.Type);
+  if (!row) return base::MakeError("settings.%s has unsupported type %q", id, d.Type);
+  auto [v, err] = row->assign(L, d, idx, id);
+  if (err) return err;
   p.settings->set(id, v);
   p.host().MarkDirty();
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -80,55 +81,106 @@ Value IntValue(std::int64_t v) { return Value{.Type = TypeInt, .Num = static_cas
 
 Value ColourValue(std::uint32_t packed) { return Value{.Type = TypeColor, .Colour = packed >> 8}; }
 
+std::optional<SettingKind> kindOf(std::string_view type) {
+  for (std::size_t i = 0; i < settingKindCount; ++i) {
+    if (settingKindNames[i] == type) return static_cast<SettingKind>(i);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+using parsed = std::pair<Value, base::MaybeError>;
+
+parsed ok(Value v) { return {std::move(v), std::nullopt}; }
+
+// "number" and "int": decimal notation, clamped into the range; "int" rounds half away from
+// zero and saturates at the ends of the 64-bit range.
+parsed parseNumber(const Setting& d, std::string_view t, bool whole) {
+  auto [v, read] = readDecimal(t);
+  if (!read) return {{}, base::MakeError("want a number, got %q", t)};
+  if (d.Min < d.Max) v = std::clamp(v, d.Min, d.Max);
+  if (whole) return ok(IntValue(base::SaturateRound<std::int64_t>(v)));
+  return ok(Value{.Type = TypeNumber, .Num = v});
+}
+
+parsed parseBool(const Setting&, std::string_view t) {
+  const std::string w = base::LowerASCII(t.substr(0, longestBoolWord + 1));
+  if (w == "1" || w == "on" || w == "yes" || w == "true") return ok(Value{.Type = TypeBool, .Bool = true});
+  if (w == "0" || w == "no" || w == "off" || w == "false") return ok(Value{.Type = TypeBool, .Bool = false});
+  return {{}, base::MakeError("want true or false, got %q", t)};
+}
+
+parsed parseColour(const Setting&, std::string_view t) {
+  auto [c, err] = draw::ParseColour(t);
+  if (err) return {{}, std::move(err)};
+  return ok(ColourValue(c));
+}
+
+parsed parseChoice(const Setting& d, std::string_view t) {
+  for (const std::string& c : d.Choices) {
+    if (c == t) return ok(Value{.Type = TypeChoice, .Choice = c});
+  }
+  return {{}, base::MakeError("want one of %s, got %q", base::Join(d.Choices, ", "), t)};
+}
+
+parsed parseKey(const Setting&, std::string_view t) {
+  if (t.size() <= longestKeyName) {
+    std::string name = base::LowerASCII(t);
+    if (inject::KeyCode(name).second) return ok(Value{.Type = TypeKey, .Choice = std::move(name)});
+  }
+  return {{}, base::MakeError("%q is not a key the virtual keyboard can press", t)};
+}
+
+std::string choiceText(const Value& v) { return v.Choice; }
+
+// What a kind's values are as text and how a text becomes one, one row per kind in the enum's
+// order.
+struct kindRow {
+  SettingKind kind;
+  std::string (*text)(const Value&);
+  parsed (*parse)(const Setting&, std::string_view trimmed);
+};
+
+constexpr kindRow kindRows[] = {
+    {SettingKind::Number, [](const Value& v) { return base::Sprintf("%.3f", v.Num); },
+     [](const Setting& d, std::string_view t) { return parseNumber(d, t, false); }},
+    {SettingKind::Int,
+     [](const Value& v) { return base::Sprintf("%d", base::Saturate<std::int64_t>(v.Num)); },
+     [](const Setting& d, std::string_view t) { return parseNumber(d, t, true); }},
+    {SettingKind::Bool, [](const Value& v) { return std::string(v.Bool ? "true" : "false"); },
+     parseBool},
+    {SettingKind::Color, [](const Value& v) { return base::Sprintf("%06X", v.Colour & 0xFFFFFFu); },
+     parseColour},
+    {SettingKind::Choice, choiceText, parseChoice},
+    {SettingKind::Key, choiceText, parseKey},
+};
+
+constexpr bool kindRowsInOrder() {
+  for (std::size_t i = 0; i < std::size(kindRows); ++i) {
+    if (static_cast<std::size_t>(kindRows[i].kind) != i) return false;
+  }
+  return std::size(kindRows) == settingKindCount;
+}
+static_assert(kindRowsInOrder(), "kindRows holds one row per SettingKind, in the enum's order");
+
+const kindRow* rowOf(std::string_view type) {
+  const std::optional<SettingKind> k = kindOf(type);
+  return k ? &kindRows[static_cast<std::size_t>(*k)] : nullptr;
+}
+
+}  // namespace
+
 std::string Value::String() const {
-  if (Type == TypeNumber) return base::Sprintf("%.3f", Num);
-  if (Type == TypeInt) return base::Sprintf("%d", base::Saturate<std::int64_t>(Num));
-  if (Type == TypeBool) return Bool ? "true" : "false";
-  if (Type == TypeColor) return base::Sprintf("%06X", Colour & 0xFFFFFFu);
-  if (Type == TypeChoice || Type == TypeKey) return Choice;
-  return {};
+  const kindRow* row = rowOf(Type);
+  return row ? row->text(*this) : std::string();
 }
 
 std::pair<Value, base::MaybeError> Setting::parse(std::string_view raw) const {
   const std::string_view t = base::TrimSpace(raw);
-  if (Type == TypeNumber || Type == TypeInt) {
-    auto [v, ok] = readDecimal(t);
-    if (!ok) return {{}, base::MakeError("want a number, got %q", t)};
-    if (Min < Max) v = std::clamp(v, Min, Max);
-    if (Type == TypeInt) return {IntValue(base::SaturateRound<std::int64_t>(v)), std::nullopt};
-    return {Value{.Type = TypeNumber, .Num = v}, std::nullopt};
-  }
-  if (Type == TypeBool) {
-    const std::string w = base::LowerASCII(t.substr(0, longestBoolWord + 1));
-    if (w == "1" || w == "on" || w == "yes" || w == "true") {
-      return {Value{.Type = TypeBool, .Bool = true}, std::nullopt};
-    }
-    if (w == "0" || w == "no" || w == "off" || w == "false") {
-      return {Value{.Type = TypeBool, .Bool = false}, std::nullopt};
-    }
-    return {{}, base::MakeError("want true or false, got %q", t)};
-  }
-  if (Type == TypeColor) {
-    auto [c, err] = draw::ParseColour(t);
-    if (err) return {{}, std::move(err)};
-    return {ColourValue(c), std::nullopt};
-  }
-  if (Type == TypeChoice) {
-    for (const std::string& c : Choices) {
-      if (c == t) return {Value{.Type = TypeChoice, .Choice = c}, std::nullopt};
-    }
-    return {{}, base::MakeError("want one of %s, got %q", base::Join(Choices, ", "), t)};
-  }
-  if (Type == TypeKey) {
-    if (t.size() <= longestKeyName) {
-      std::string name = base::LowerASCII(t);
-      if (inject::KeyCode(name).second) {
-        return {Value{.Type = TypeKey, .Choice = std::move(name)}, std::nullopt};
-      }
-    }
-    return {{}, base::MakeError("%q is not a key the virtual keyboard can press", t)};
-  }
-  return {{}, base::MakeError("unknown setting type %q", Type)};
+  const kindRow* row = rowOf(Type);
+  if (!row) return {{}, base::MakeError("unknown setting type %q", Type)};
+  return row->parse(*this, t);
 }
 
 std::shared_ptr<settingsStore> newSettingsStore() { return std::make_shared<settingsStore>(); }

@@ -18,9 +18,11 @@
 // stores what it is given).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -31,15 +33,30 @@
 
 namespace skylark::plugin {
 
-// The type of a setting, as the manifest names it. Any text may arrive here; only these six are
-// types.
+// The six setting types as the compiler knows them. Every operation that depends on the type
+// looks its kind up once and takes the kind's row of a table (one here for texts and parsing, one
+// in api_settings.cpp for the Lua side), so a new kind cannot be half handled.
+enum class SettingKind : std::uint8_t { Number, Int, Bool, Color, Choice, Key };
+inline constexpr std::size_t settingKindCount = 6;
+// The kinds' names, in the enum's order.
+inline constexpr std::string_view settingKindNames[settingKindCount] = {
+    "number", "int", "bool", "color", "choice", "key"};
+constexpr std::string_view kindName(SettingKind k) {
+  return settingKindNames[static_cast<std::size_t>(k)];
+}
+
+// The type of a setting, as the manifest names it. Any text may arrive here; only the names of
+// the six kinds are types.
 using SettingType = std::string;
-inline const SettingType TypeNumber = "number";
-inline const SettingType TypeInt = "int";
-inline const SettingType TypeBool = "bool";
-inline const SettingType TypeColor = "color";
-inline const SettingType TypeChoice = "choice";
-inline const SettingType TypeKey = "key";
+inline const SettingType TypeNumber{kindName(SettingKind::Number)};
+inline const SettingType TypeInt{kindName(SettingKind::Int)};
+inline const SettingType TypeBool{kindName(SettingKind::Bool)};
+inline const SettingType TypeColor{kindName(SettingKind::Color)};
+inline const SettingType TypeChoice{kindName(SettingKind::Choice)};
+inline const SettingType TypeKey{kindName(SettingKind::Key)};
+
+// The kind a type names (exactly, case-sensitive); nothing for any other text.
+std::optional<SettingKind> kindOf(std::string_view type);
 
 // A typed setting value. Fields the type does not use are zero.
 struct Value {
