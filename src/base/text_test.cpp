@@ -17,6 +17,13 @@ TEST(Text, TrimLowerAfterLast) {
   EXPECT_EQ(AfterLast("", '/'), "");
 }
 
+TEST(Text, JoinPutsTheSeparatorOnlyBetweenItems) {
+  EXPECT_EQ(Join({}, ", "), "");
+  EXPECT_EQ(Join({"a"}, ", "), "a");
+  EXPECT_EQ(Join({"a", "", "c"}, ", "), "a, , c");  // an empty item keeps its place
+  EXPECT_EQ(Join({"x", "y"}, ""), "xy");
+}
+
 TEST(Path, LastElementAndFolder) {
   struct {
     const char* path;

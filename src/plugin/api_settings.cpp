@@ -211,18 +211,9 @@ constexpr luaRow luaRows[] = {
     {SettingKind::Key, declareKey, pushText, assignParsed},
 };
 
-constexpr bool luaRowsInOrder() {
-  for (std::size_t i = 0; i < std::size(luaRows); ++i) {
-    if (static_cast<std::size_t>(luaRows[i].kind) != i) return false;
-  }
-  return std::size(luaRows) == settingKindCount;
-}
-static_assert(luaRowsInOrder(), "luaRows holds one row per SettingKind, in the enum's order");
+static_assert(oneRowPerKind(luaRows), "luaRows holds one row per SettingKind, in order");
 
-const luaRow* luaRowOf(std::string_view type) {
-  const std::optional<SettingKind> k = kindOf(type);
-  return k ? &luaRows[static_cast<std::size_t>(*k)] : nullptr;
-}
+const luaRow* luaRowOf(std::string_view type) { return rowOfType(luaRows, type); }
 
 // One entry of plugin.settings, the table at e: the setting it declares, or nothing when it is
 // skipped (the reason logged).

@@ -120,5 +120,101 @@ TEST_F(ColourArgs, BadTextRaisesAtTheCallersLine) {
   EXPECT_EQ(caught.value, 2u);
 }
 
+// The text readers over the values a plugin may hand in: strings, numbers and every other type,
+// a metatable that would answer if asked, and cuts that land inside a UTF-8 sequence.
+class TextReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L = luaL_newstate();
+    lua_pushcfunction(L, luaopen_base);
+    lua_call(L, 0, 0);
+  }
+  void TearDown() override { lua_close(L); }
+
+  // Pushes the value chunk returns.
+  void push(const char* chunk) {
+    ASSERT_EQ(luaL_dostring(L, chunk), 0) << lua_tostring(L, -1);
+  }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(TextReaders, CutEachAsNamed) {
+  struct Case {
+    const char* chunk;
+    std::size_t limit;
+    std::string atByte, atCodePoint, marked;
+    bool cut;
+  };
+  const std::string marker = "\xe2\x80\xa6";  // the cut marker
+  const Case cases[] = {
+      {"return 'abc'", 3, "abc", "abc", "abc", false},
+      {"return 'abcd'", 3, "abc", "abc", "abc" + marker, true},
+      // "é" is two bytes: a cut after its first byte splits it, unless it backs up.
+      {"return 'h\\195\\169llo'", 2, "h\xc3", "h", "h" + marker, true},
+      {"return 12.5", 10, "12.5", "12.5", "12.5", false},
+      {"return 12.5", 2, "12", "12", "12" + marker, true},
+      {"return nil", 5, "", "", "", false},
+      {"return true", 5, "", "", "", false},
+      {"return setmetatable({}, {__tostring = function() return 'x' end})", 5, "", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    push(c.chunk);
+    bool cut = !c.cut;
+    EXPECT_EQ(textAtByte(L, -1, c.limit, &cut), c.atByte);
+    EXPECT_EQ(cut, c.cut);
+    EXPECT_EQ(textAtCodePoint(L, -1, c.limit), c.atCodePoint);
+    EXPECT_EQ(textMarked(L, -1, c.limit), c.marked);
+    EXPECT_EQ(isText(L, -1), !c.atByte.empty());
+    lua_pop(L, 1);
+  }
+}
+
+TEST_F(TextReaders, ReadingANumberLeavesItANumber) {
+  push("return 7");
+  EXPECT_EQ(textAtByte(L, -1), "7");
+  EXPECT_EQ(textAtCodePoint(L, -1, 4), "7");
+  EXPECT_EQ(textMarked(L, -1, 4), "7");
+  EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER);  // a later numeric read still sees a number
+}
+
+TEST_F(TextReaders, RawFieldsRunNoMetamethod) {
+  push("return setmetatable({a = 1}, {__index = function() error('ran') end})");
+  pushRawField(L, -1, "a");
+  EXPECT_EQ(lua_tonumber(L, -1), 1);
+  lua_pop(L, 1);
+  pushRawField(L, -1, "missing");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pop(L, 1);
+  lua_pushnumber(L, 3);
+  pushRawField(L, -1, "a");  // not a table: nil, not an error
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_settop(L, 0);
+}
+
+// The required readers raise the standard bad-argument error for what is not text, and take a
+// number as its text.
+TEST_F(TextReaders, RequiredTextArguments) {
+  lua_register(L, "cut", [](lua_State* s) -> int {
+    std::string byByte;
+    reqTextAtByte(s, 1, 2, byByte);
+    const std::string out = byByte + "|" + reqTextAtCodePoint(s, 1, 2) + "|" +
+                            reqTextMarked(s, 1, 2) + "|" + std::string(reqTextView(s, 1));
+    lua_pushlstring(s, out.data(), out.size());
+    return 1;
+  });
+  push("return cut('h\\195\\169')");
+  EXPECT_EQ(std::string(lua_tostring(L, -1)), "h\xc3|h|h\xe2\x80\xa6|h\xc3\xa9");
+  lua_pop(L, 1);
+  push("return cut(42)");
+  EXPECT_EQ(std::string(lua_tostring(L, -1)), "42|42|42|42");
+  lua_pop(L, 1);
+  EXPECT_NE(luaL_dostring(L, "local t = cut({}) return t"), 0);  // not a tail call: named
+  EXPECT_NE(std::string(lua_tostring(L, -1)).find("bad argument #1 to 'cut' (string expected, got table)"),
+            std::string::npos)
+      << lua_tostring(L, -1);
+}
+
 }  // namespace
 }  // namespace skylark::plugin

@@ -156,18 +156,9 @@ constexpr kindRow kindRows[] = {
     {SettingKind::Key, choiceText, parseKey},
 };
 
-constexpr bool kindRowsInOrder() {
-  for (std::size_t i = 0; i < std::size(kindRows); ++i) {
-    if (static_cast<std::size_t>(kindRows[i].kind) != i) return false;
-  }
-  return std::size(kindRows) == settingKindCount;
-}
-static_assert(kindRowsInOrder(), "kindRows holds one row per SettingKind, in the enum's order");
+static_assert(oneRowPerKind(kindRows), "kindRows holds one row per SettingKind, in order");
 
-const kindRow* rowOf(std::string_view type) {
-  const std::optional<SettingKind> k = kindOf(type);
-  return k ? &kindRows[static_cast<std::size_t>(*k)] : nullptr;
-}
+const kindRow* rowOf(std::string_view type) { return rowOfType(kindRows, type); }
 
 }  // namespace
 

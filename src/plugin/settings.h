@@ -58,6 +58,23 @@ inline const SettingType TypeKey{kindName(SettingKind::Key)};
 // The kind a type names (exactly, case-sensitive); nothing for any other text.
 std::optional<SettingKind> kindOf(std::string_view type);
 
+// True when rows, a table of per-kind rows (each with a field kind), holds one row per kind in
+// the enum's order, so that a kind's row is rows[kind].
+template <typename Row, std::size_t N>
+constexpr bool oneRowPerKind(const Row (&rows)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (static_cast<std::size_t>(rows[i].kind) != i) return false;
+  }
+  return N == settingKindCount;
+}
+// The row of rows for the kind type names; null for a text that names no kind.
+template <typename Row, std::size_t N>
+const Row* rowOfType(const Row (&rows)[N], std::string_view type) {
+  static_assert(N == settingKindCount);
+  const std::optional<SettingKind> k = kindOf(type);
+  return k ? &rows[static_cast<std::size_t>(*k)] : nullptr;
+}
+
 // A typed setting value. Fields the type does not use are zero.
 struct Value {
   SettingType Type{};
