@@ -92,7 +92,7 @@ int hudColour(lua_State* L, Plugin& p) {
   return 0;
 }
 
-std::pair<int, int> screenSize(Host& h) {
+std::pair<int, int> screenSize(hostApi& h) {
   const auto& f = h.options().Screen;
   return f ? f() : std::pair<int, int>(0, 0);
 }
@@ -119,7 +119,7 @@ int visible(lua_State* L, Plugin& p) {
 }
 
 // A point query through one of the host's projectors.
-template <Projected (Host::*Project)(double, double) const>
+template <Projected (hostApi::*Project)(double, double) const>
 int convert(lua_State* L, Plugin& p) {
   double x = reqNum(L, 1), y = reqNum(L, 2);
   return pushProjected(L, (p.host().*Project)(x, y));
@@ -161,7 +161,7 @@ const ApiReg mapFns[] = {
     {"ground_circle", mapShapes::groundCircle},
     {"ground_circle_filled", mapShapes::groundCircleFilled},
     {"visible", visible<&game::Snapshot::MapOpen>},
-    {"world_to_screen", convert<&Host::Project>},
+    {"world_to_screen", convert<&hostApi::Project>},
 };
 
 const ApiReg tacFns[] = {
@@ -176,8 +176,8 @@ const ApiReg tacFns[] = {
     {"ground_circle", tacShapes::groundCircle},
     {"ground_circle_filled", tacShapes::groundCircleFilled},
     {"visible", visible<&game::Snapshot::TacOpen>},
-    {"world_to_screen", convert<&Host::Tac>},
-    {"screen_to_world", convert<&Host::TacUnproject>},
+    {"world_to_screen", convert<&hostApi::Tac>},
+    {"screen_to_world", convert<&hostApi::TacUnproject>},
     {"zoom", tacZoom},
 };
 

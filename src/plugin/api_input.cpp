@@ -27,7 +27,7 @@ InputAttempt attemptOf(const Plugin& p, const char* call) {
   return a;
 }
 
-int refusedAttempt(lua_State* L, Host& h, InputAttempt& a, const std::string& outcome,
+int refusedAttempt(lua_State* L, hostApi& h, InputAttempt& a, const std::string& outcome,
                    const std::string& code, const std::string& why) {
   a.Outcome = outcome;
   a.Code = code;
@@ -89,7 +89,7 @@ int known(lua_State* L, Plugin&) {
 
 int tap(lua_State* L, Plugin& p) {
   const std::string key = base::LowerText(reqTextAtCodePoint(L, 1, maxKeyNameBytes));
-  Host& h = p.host();
+  hostApi& h = p.host();
   InputAttempt a = attemptOf(p, "keys.tap");
   a.Key = key;
   const tapResult r = h.mayTap(p, key);

@@ -16,7 +16,7 @@
 
 namespace skylark::plugin {
 
-class Host;
+class hostApi;
 class Plugin;
 struct InputAttempt;
 
@@ -32,7 +32,7 @@ int pushRefusal(lua_State* L, const std::string& reason);
 InputAttempt attemptOf(const Plugin& p, const char* call);
 // An attempt that did not go through: records outcome, code and why in a, hands it to the
 // host's attempt observer and pushes false and why; returns 2.
-int refusedAttempt(lua_State* L, Host& h, InputAttempt& a, const std::string& outcome,
+int refusedAttempt(lua_State* L, hostApi& h, InputAttempt& a, const std::string& outcome,
                    const std::string& code, const std::string& why);
 
 }  // namespace skylark::plugin

@@ -36,7 +36,7 @@ int allowed(lua_State* L, Plugin& p) {
 
 int move(lua_State* L, Plugin& p) {
   const int x = reqCoord(L, 1), y = reqCoord(L, 2);
-  Host& h = p.host();
+  hostApi& h = p.host();
   InputAttempt a = attemptOf(p, "mouse.move");
   a.X = x;
   a.Y = y;
@@ -59,7 +59,7 @@ int click(lua_State* L, Plugin& p) {
   const int x = reqCoord(L, 1), y = reqCoord(L, 2);
   const std::string button =
       lua_isnoneornil(L, 3) ? std::string("left") : base::LowerText(reqTextAtCodePoint(L, 3, maxKeyNameBytes));
-  Host& h = p.host();
+  hostApi& h = p.host();
   InputAttempt a = attemptOf(p, "mouse.click");
   a.Key = button;
   a.X = x;

@@ -64,7 +64,7 @@ int stop(lua_State*, Plugin& p) {
 int begin(lua_State* L, Plugin& p) {
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 1);
-  Host& h = p.host();
+  hostApi& h = p.host();
   const std::string refusedKey = "override:" + p.ID + ":";
   InputAttempt a = attemptOf(p, "override.begin");
 

@@ -68,17 +68,6 @@ PluginPtr Host::ownerPlugin(const std::string& id) const {
   return it == byID.end() ? nullptr : it->second;
 }
 
-namespace {
-// The file the innermost logAbout of this thread names. Per thread, because the live overlay
-// may change a plugin's switches on one thread while a pass runs on another.
-thread_local const std::string* aboutFile = nullptr;
-const std::string noFile;
-}  // namespace
-
-logAbout::logAbout(const std::string& file) : prev(aboutFile) { aboutFile = &file; }
-logAbout::~logAbout() { aboutFile = prev; }
-const std::string& logAbout::current() { return aboutFile ? *aboutFile : noFile; }
-
 void Host::logf(const std::string& format, const base::Args& args) {
   if (opt.LogAbout) {
     opt.LogAbout(logAbout::current(), format, args);

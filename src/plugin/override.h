@@ -29,7 +29,7 @@
 
 namespace skylark::plugin {
 
-class Host;
+class hostApi;
 class Plugin;
 
 // The shortest session, the longest (whatever a plugin declares) and the pause after each.
@@ -62,7 +62,7 @@ struct OverrideStatus {
 
 class overrideEngine {
  public:
-  explicit overrideEngine(Host& host) : h(host) {}
+  explicit overrideEngine(hostApi& host) : h(host) {}
 
   // Starts a session for p, or says why not: no sink, an undeclared key, a missing permission,
   // a session already running, the cooldown, or a sink that failed (or a session that was ended
@@ -98,7 +98,7 @@ class overrideEngine {
   template <class Match>
   void endIf(const std::string& why, Match match);
 
-  Host& h;
+  hostApi& h;
   mutable std::mutex mu;
   bool active = false;
   int gen = 0;
@@ -120,6 +120,6 @@ base::MaybeError validateOverrideKeys(const std::vector<std::string>& declared,
 
 // The first permission a session of p lacks for what it needs (keys to hold or suppress, the
 // mouse to steer), as a sentence; empty when it lacks none.
-std::string permissionGap(Host& h, Plugin& p, bool needKeys, bool needMouse);
+std::string permissionGap(hostApi& h, Plugin& p, bool needKeys, bool needMouse);
 
 }  // namespace skylark::plugin

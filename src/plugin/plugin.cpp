@@ -2,12 +2,12 @@
 
 #include "base/duration.h"
 #include "base/format.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
 
-Plugin::Plugin(Host& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
+Plugin::Plugin(hostApi& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
                std::string file, std::string path)
     : ID(std::move(id)),
       File(std::move(file)),

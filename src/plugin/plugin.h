@@ -25,7 +25,7 @@
 
 namespace skylark::plugin {
 
-class Host;
+class hostApi;
 
 // A plugin's state: "", "ok", "disabled", "failed", "auto-disabled" or "superseded".
 using State = std::string;
@@ -75,11 +75,14 @@ struct Status {
   int OpCount = 0;             // ops in the last published list
 };
 
+class Plugin;
+using PluginPtr = std::shared_ptr<Plugin>;
+
 class Plugin {
  public:
   // A record for the file at path. gameClock stamps publications; deadlineClock measures hook
   // calls and their budgets.
-  Plugin(Host& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
+  Plugin(hostApi& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
          std::string file, std::string path);
   ~Plugin();
   Plugin(const Plugin&) = delete;
@@ -145,7 +148,8 @@ class Plugin {
   // Closes the interpreter (if any) without running a hook.
   void closeState();
 
-  Host& host() const { return host_; }
+  // What the plugin's API functions may ask of the host.
+  hostApi& host() const { return host_; }
 
   // pass
   lua_State* L = nullptr;
@@ -156,7 +160,7 @@ class Plugin {
   std::shared_ptr<settingsStore> settings;
 
  private:
-  Host& host_;
+  hostApi& host_;
   base::Clock& gameClock;
   base::Clock& deadlineClock;
 
