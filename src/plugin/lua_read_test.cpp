@@ -12,15 +12,21 @@ const std::string mustBe =
     " must be RRGGBB, RRGGBBAA, or a name: white black grey red green blue yellow orange cyan "
     "purple pink";
 
+// A fresh state with the base library open.
+lua_State* baseState() {
+  lua_State* L = luaL_newstate();
+  lua_pushcfunction(L, luaopen_base);
+  lua_call(L, 0, 0);
+  return L;
+}
+
 // A host function reading its colour or plate from argument 2, called from a Lua chunk the way
 // a plugin calls a drawing function. The calls that raise are not tail calls, so that the
 // caller's line is still known.
 class ColourArgs : public ::testing::Test {
  protected:
   void SetUp() override {
-    L = luaL_newstate();
-    lua_pushcfunction(L, luaopen_base);
-    lua_call(L, 0, 0);
+    L = baseState();
     lua_register(L, "colour", [](lua_State* s) -> int {
       lua_pushnumber(s, optColour(s, 2));
       return 1;
@@ -125,9 +131,7 @@ TEST_F(ColourArgs, BadTextRaisesAtTheCallersLine) {
 class TextReaders : public ::testing::Test {
  protected:
   void SetUp() override {
-    L = luaL_newstate();
-    lua_pushcfunction(L, luaopen_base);
-    lua_call(L, 0, 0);
+    L = baseState();
   }
   void TearDown() override { lua_close(L); }
 
