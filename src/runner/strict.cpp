@@ -1,6 +1,7 @@
 #include "runner/strict.h"
 
 #include "base/format.h"
+#include "base/text.h"
 
 namespace larkbench {
 
@@ -18,8 +19,7 @@ std::string StrictLine(const std::vector<plugin::PluginPtr>& running) {
     }
     if (parts.empty()) continue;
     verdicts += verdicts.empty() ? "" : "; ";
-    verdicts += p->File + " ";
-    for (std::size_t i = 0; i < parts.size(); ++i) verdicts += (i ? ", " : "") + parts[i];
+    verdicts += p->File + " " + base::Join(parts, ", ");
   }
   if (verdicts.empty()) return {};
   return "\n--strict: " + verdicts + "\n";

@@ -1,6 +1,7 @@
 #include "runner/text_report.h"
 
 #include "base/format.h"
+#include "base/text.h"
 #include "runner/describe.h"
 #include "runner/feed.h"
 
@@ -9,12 +10,6 @@ namespace larkbench {
 using base::Sprintf;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items, const char* sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
-  return out;
-}
 
 // The sink's line for what it did, without its line end.
 std::string sinkLine(const sinkEvent& ev) {
@@ -105,7 +100,7 @@ void textReport::Tick(const tickView& t) {
 
 void textReport::Summary(const runSummary& s) {
   if (!s.keysPressed.empty()) {
-    out.Out(Sprintf("keys pressed: %s\n", joined(s.keysPressed, ", ")));
+    out.Out(Sprintf("keys pressed: %s\n", base::Join(s.keysPressed, ", ")));
   } else if (s.allowKeys) {
     out.Out("keys pressed: none\n");
   } else {

@@ -284,12 +284,8 @@ std::string errorText(lua_State* L, int idx) {
   if (t != LUA_TSTRING && t != LUA_TNUMBER) {
     return std::string("(error object is a ") + lua_typename(L, t) + " value)";
   }
-  size_t len = 0;
-  lua_pushvalue(L, idx);
-  const char* s = lua_tolstring(L, -1, &len);
-  std::string out = cutText(std::string_view(s, len), maxErrorBytes);
-  lua_pop(L, 1);
-  return out;
+  // One byte past the limit tells cutText that the text was longer.
+  return cutText(textForm(L, idx, maxErrorBytes + 1), maxErrorBytes);
 }
 
 }  // namespace skylark::sandbox
