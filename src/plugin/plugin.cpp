@@ -121,13 +121,11 @@ base::MaybeError Plugin::callHook(const char* hook, base::Duration budget,
 }
 
 void Plugin::setState(const plugin::State& s) {
-  std::lock_guard<std::mutex> lock(mu);
-  st.State = s;
+  edit([&](plugin::Status& status) { status.State = s; });
 }
 
 void Plugin::setErr(const std::string& s) {
-  std::lock_guard<std::mutex> lock(mu);
-  st.Err = s;
+  edit([&](plugin::Status& status) { status.Err = s; });
 }
 
 plugin::State Plugin::stateOf() const {
@@ -146,11 +144,10 @@ std::optional<std::string> Plugin::fail(const base::Error& e) {
   std::string text = e.Message();
   auto at = text.find(std::string("\n") + faultTraceHeading);
   if (at != std::string::npos) text.resize(at);
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    ++st.Errors;
-    st.Err = text;
-  }
+  edit([&](plugin::Status& s) {
+    ++s.Errors;
+    s.Err = text;
+  });
   if (text == lastErr) {
     ++errRepeat;
     return std::nullopt;
@@ -171,13 +168,15 @@ bool Plugin::overBudget() const {
 }
 
 void Plugin::publish(const passClock& pass) {
-  std::lock_guard<std::mutex> lock(mu);
-  if (buf.poisoned) return;
-  // The buffer's slots become the front list and the old front list's slots are recorded into
-  // next: no op is copied.
-  buf.handOver(front);
-  published = pass.gameNow();
-  st.OpCount = static_cast<int>(front.size());
+  // Under the one lock with the published list, so a reader sees the list and its count agree.
+  edit([&](plugin::Status& s) {
+    if (buf.poisoned) return;
+    // The buffer's slots become the front list and the old front list's slots are recorded into
+    // next: no op is copied.
+    buf.handOver(front);
+    published = pass.gameNow();
+    s.OpCount = static_cast<int>(front.size());
+  });
 }
 
 void Plugin::clearDrawing() {

@@ -129,6 +129,8 @@ class Plugin {
   // on and how a time-out names it.
   base::MaybeError callHook(const char* name, base::Duration budget,
                             std::initializer_list<double> args, const hookCall& how = {});
+  // Shorthands of edit for one field: loading and the pass set the state, loading the error
+  // text; enabledNow is the Enabled flag loading picks the state by.
   void setState(const plugin::State& s);
   void setErr(const std::string& s);
   plugin::State stateOf() const;
@@ -169,11 +171,16 @@ class Plugin {
   plugin::Manifest man;
   plugin::Caps caps;
   std::vector<draw::DrawOp> front;
-  std::vector<draw::DrawOp> frontHUD;  // the HUD layer of a live renderer; nothing here fills it
+  // The HUD layer of the live overlay's renderer, which draws it; nothing here fills it.
+  std::vector<draw::DrawOp> frontHUD;
+  // When front was last published (none once cleared): the live overlay's renderer reads it to
+  // tell stale drawing; nothing here reads it.
   std::optional<base::TimePoint> published;
 
   // pass
-  std::string lastErr;
+  std::string lastErr;  // the previous on_tick error, read by fail to fold repeats
+  // How many times in a row lastErr has occurred: for the live overlay's plugin list to show how
+  // often an error repeats; nothing here reads it.
   int errRepeat = 0;
 };
 
