@@ -92,6 +92,41 @@ std::optional<std::pair<double, double>> clip(Pixel a, Pixel b, double lo, doubl
   return std::pair{t0, t1};
 }
 
+Pixel along(Pixel a, Pixel b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// Cuts a closed outline to the box [lo, hiX] x [lo, hiY]: the segments' parts outside the box
+// are dropped, and the outline becomes open runs from where it enters the box to where it
+// leaves. An outline with every corner inside stays as it is, closed. False when nothing of
+// it is inside.
+bool cutOutline(Shape& s, double lo, double hiX, double hiY) {
+  const std::size_t n = s.pts.size();
+  auto inside = [&](Pixel p) { return p.x >= lo && p.x <= hiX && p.y >= lo && p.y <= hiY; };
+  std::size_t first = 0;
+  while (first < n && inside(s.pts[first])) ++first;
+  if (first == n) return true;
+  // Starting at a corner outside the box, every run begins where a segment enters it.
+  std::vector<Pixel> out;
+  std::vector<std::size_t> runs;
+  bool running = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Pixel a = s.pts[(first + k) % n], b = s.pts[(first + k + 1) % n];
+    auto t = clip(a, b, lo, hiX, hiY);
+    if (!t) {
+      running = false;
+      continue;
+    }
+    if (!running || t->first > 0) {
+      runs.push_back(out.size());
+      out.push_back(along(a, b, t->first));
+    }
+    out.push_back(t->second < 1 ? along(a, b, t->second) : b);
+    running = t->second >= 1;
+  }
+  s.pts = std::move(out);
+  s.runs = std::move(runs);
+  return !s.pts.empty();
+}
+
 class layouter {
  public:
   explicit layouter(const Scene& s) : s_(s) {}
@@ -145,11 +180,10 @@ class layouter {
     auto t = clip(a, b, -margin, s_.Width + margin, s_.Height + margin);
     if (!t) return;
     const double len = std::hypot(b.x - a.x, b.y - a.y);
-    Pixel from{a.x + (b.x - a.x) * t->first, a.y + (b.y - a.y) * t->first};
-    Pixel to{a.x + (b.x - a.x) * t->second, a.y + (b.y - a.y) * t->second};
+    const Pixel from = along(a, b, t->first), to = along(a, b, t->second);
     Shape l = shape(Shape::Type::Line, false, op.Colour, op.Thick, {from, to});
     if (op.Dash > 0) {
-      l.dash = std::max(op.Dash, minDash);
+      l.dash = std::max({op.Dash, minDash, op.Thick * minDashOfWidth});
       l.dashOffset = std::fmod(len * t->first, 2 * l.dash);
     }
     out.push_back(std::move(l));
@@ -224,7 +258,7 @@ class layouter {
       if (!p) return;
       ring.pts.push_back(*p);
     }
-    out.push_back(std::move(ring));
+    closed(std::move(ring), out);
   }
 
   void poly(const DrawOp& op, std::vector<Shape>& out) {
@@ -237,6 +271,23 @@ class layouter {
       std::optional<Pixel> q = at(op, op.Pts[2 * i], op.Pts[2 * i + 1], op.Z);
       if (!q) return;
       p.pts.push_back(*q);
+    }
+    closed(std::move(p), out);
+  }
+
+  // A closed polygon. An outline that reaches far off the screen (further than the screen's
+  // own width or height) is cut to what its stroke can paint on the screen. Nearer, it is
+  // painted as it is: what lies off the screen costs little there, and any cut moves cairo's
+  // antialiasing of the edges that show by a few levels.
+  void closed(Shape p, std::vector<Shape>& out) {
+    if (!p.filled && p.thick > 0) {
+      const double margin = miterReach * p.thick + 2;
+      const double w = s_.Width, h = s_.Height;
+      const bool far = std::any_of(p.pts.begin(), p.pts.end(), [&](Pixel q) {
+        return q.x < -w - margin || q.x > 2 * w + margin || q.y < -h - margin ||
+               q.y > 2 * h + margin;
+      });
+      if (far && !cutOutline(p, -margin, w + margin, h + margin)) return;
     }
     out.push_back(std::move(p));
   }

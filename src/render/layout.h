@@ -9,7 +9,9 @@
 //                0 or less means defaultTextSize. A line break starts a new line below. A plate
 //                is a filled box behind all the lines.
 //   line, arrow  From (X, Y) to (X2, Y2) (camera: heights Z and Z2), Thick wide, dashed with
-//                equal dashes and gaps of Dash (at least minDash) when Dash is not 0. The part
+//                equal dashes and gaps of Dash when Dash is not 0: at least minDash, and at
+//                least minDashOfWidth of the width (a finer pattern on a wide line reads as a
+//                solid band, and every dash costs the painter a piece of its own). The part
 //                of the line far off the screen is cut away before painting (the dash pattern
 //                keeps its phase). An arrow's head is a filled triangle R long and R wide whose
 //                tip is the end point; its shaft stops at the head.
@@ -22,6 +24,11 @@
 //                camera): a ring of projected points, outlined or filled. On the screen R is
 //                pixels.
 //   poly         The points of Pts (at height Z for the camera), closed; outlined or filled.
+//                An outline (a ground circle's ring too) that reaches further off the screen
+//                than the screen's own width or height is cut where it leaves the screen by
+//                more than its stroke and miter joins can reach, into open runs, so that it
+//                costs the painter what its visible part costs; if nothing of it is left, it
+//                is left out.
 //   hud.print    A line of hudTextSize text in its corner ("top-left", "top-right",
 //                "bottom-left", "bottom-right", any case; anything else is top-left). Each
 //                corner stacks its lines in the order printed, inward from the corner, one
@@ -47,6 +54,10 @@ inline constexpr double hudTextSize = 16;
 inline constexpr double hudLineHeight = hudTextSize * textLineFactor;
 inline constexpr double hudDefaultPad = 10;
 inline constexpr double minDash = 1;  // shorter dashes would cost the painter without end
+inline constexpr double minDashOfWidth = 0.25;  // and no dash is shorter than this of its width
+// How far beyond its corner a miter join can reach, in line widths: half cairo's default miter
+// limit of 10, which the painter keeps.
+inline constexpr double miterReach = 5;
 inline constexpr std::uint32_t markColour = 0xFFFFFF38;  // the faint orientation marks
 
 struct Pixel {
@@ -63,8 +74,11 @@ struct Shape {
   std::uint32_t colour = 0;
   double thick = 0;  // line and outline width; 0 paints no outline
   // Line: start and end. Rect: top-left and bottom-right. Circle: the centre. Poly: the
-  // corners, closed. Text: the anchor.
+  // corners, closed unless runs says otherwise. Text: the anchor.
   std::vector<Pixel> pts;
+  // Poly outline cut at the screen's edge: where in pts each open run starts (runs[0] is 0).
+  // Empty for a closed polygon.
+  std::vector<std::size_t> runs;
   double r = 0;           // Circle: radius; Rect: corner rounding
   double dash = 0;        // Line: dash and gap length; 0 is solid
   double dashOffset = 0;  // Line: how far into the dash pattern the start lies

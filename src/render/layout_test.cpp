@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace skylark::render {
 namespace {
@@ -241,6 +242,100 @@ TEST(Layout, LinesFarOffTheScreenAreCutKeepingTheDashPhase) {
   EXPECT_EQ(got[1].dash, minDash);
 }
 
+TEST(Layout, DashesAreAtLeastAQuarterOfTheLineWidth) {
+  struct Case {
+    double thick, dash, want;
+  };
+  const std::vector<Case> cases = {
+      {2, 6, 6},         // an ordinary dashed line keeps its pattern
+      {4, 1, 1},         // a quarter of the width exactly
+      {100, 1, 25},      // far finer than the width: a quarter of it
+      {100, 0.001, 25},  //
+      {100, 40, 40},     // coarser than the floor
+      {1, 0.001, 1},     // and never below minDash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thick);
+    SCOPED_TRACE(c.dash);
+    DrawOp l = op(Kind::Line, Space::Screen);
+    l.X = -5000;  // cut at the screen's edge, so the phase is measured in the floored pattern
+    l.Y = 100;
+    l.X2 = 500;
+    l.Y2 = 100;
+    l.Thick = c.thick;
+    l.Dash = c.dash;
+    std::vector<Shape> got = shapesOf(scene(), {l});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].dash, c.want);
+    EXPECT_NEAR(got[0].dashOffset, std::fmod(5000 - (c.thick + 2), 2 * c.want), 1e-9);
+  }
+}
+
+// A star of four spikes around (1280, 800): corners 0, 2, 4, 6 reach `far` pixels out, the
+// odd ones lie 50 pixels from the centre.
+std::vector<double> star(double far) {
+  std::vector<double> pts;
+  for (int i = 0; i < 8; ++i) {
+    const double a = std::numbers::pi * i / 4, r = i % 2 == 0 ? far : 50;
+    pts.push_back(1280 + r * std::cos(a));
+    pts.push_back(800 + r * std::sin(a));
+  }
+  return pts;
+}
+
+TEST(Layout, OutlinesReachingFarOffAreCutToTheScreen) {
+  DrawOp o = op(Kind::Poly, Space::Screen);
+  o.Pts = star(100000);
+  o.Thick = 4;
+  const double margin = miterReach * o.Thick + 2;
+  std::vector<Shape> got = shapesOf(scene(), {o});
+  ASSERT_EQ(got.size(), 1u);
+  const Shape& s = got[0];
+  // One open run through each near corner, from where it enters the margin to where it leaves.
+  ASSERT_EQ(s.runs, (std::vector<std::size_t>{0, 3, 6, 9}));
+  ASSERT_EQ(s.pts.size(), 12u);
+  for (std::size_t r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    const Pixel corner{o.Pts[4 * r + 2], o.Pts[4 * r + 3]};
+    EXPECT_EQ(s.pts[3 * r + 1], corner);
+    for (std::size_t k : {3 * r, 3 * r + 2}) {
+      const Pixel p = s.pts[k];
+      const bool onEdge = std::fabs(p.x + margin) < 1e-6 || std::fabs(p.x - 2560 - margin) < 1e-6 ||
+                          std::fabs(p.y + margin) < 1e-6 || std::fabs(p.y - 1600 - margin) < 1e-6;
+      EXPECT_TRUE(onEdge) << p.x << "," << p.y;
+      // Still on the segment from the corner towards its far neighbour.
+      const std::size_t f = (4 * r + (k == 3 * r ? 0 : 4)) % 16;
+      const Pixel far{o.Pts[f], o.Pts[f + 1]};
+      const double dx = far.x - corner.x, dy = far.y - corner.y;
+      const double cross = dx * (p.y - corner.y) - dy * (p.x - corner.x);
+      EXPECT_NEAR(cross / std::hypot(dx, dy), 0, 1e-6);
+    }
+  }
+
+  // Left as they are: the filled star, an outline that stays within a screen's size of the
+  // screen, and one without thickness.
+  DrawOp filled = o;
+  filled.Kind = Kind::PolyFilled;
+  DrawOp near = o;
+  near.Pts = star(2000);
+  DrawOp bare = o;
+  bare.Thick = 0;
+  for (const DrawOp& d : {filled, near, bare}) {
+    std::vector<Shape> kept = shapesOf(scene(), {d});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].runs.empty());
+    EXPECT_EQ(kept[0].pts.size(), 8u);
+    EXPECT_EQ(kept[0].pts[0], (Pixel{d.Pts[0], d.Pts[1]}));
+  }
+
+  // Left out: outlines of which nothing comes near the screen, far beside it or all around it.
+  DrawOp beside = o;
+  beside.Pts = {20000, 0, 90000, 0, 90000, 5000};
+  DrawOp around = o;
+  around.Pts = {-90000, -90000, 90000, -90000, 0, 90000};
+  EXPECT_TRUE(shapesOf(scene(), {beside, around}).empty());
+}
+
 TEST(Layout, ArrowHeadsEndAtTheEndPoint) {
   DrawOp a = op(Kind::Arrow, Space::Screen);
   a.X = 100;
@@ -287,6 +382,7 @@ TEST(Layout, GroundCirclesAreRingsOfProjectedPoints) {
   cam.Z = 40;
   cam.R = 30;
   DrawOp huge = map;
+  huge.Kind = Kind::GroundCircleFilled;  // filled: an outline this large is cut to the screen
   huge.R = 20000;
   DrawOp none = map;
   none.R = 0;

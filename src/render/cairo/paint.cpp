@@ -162,8 +162,18 @@ void paint(cairo_t* cr, const Shape& s) {
       return;
     case Shape::Type::Poly:
       cairo_new_path(cr);
-      for (const Pixel& p : s.pts) cairo_line_to(cr, p.x, p.y);
-      cairo_close_path(cr);
+      if (s.runs.empty()) {
+        for (const Pixel& p : s.pts) cairo_line_to(cr, p.x, p.y);
+        cairo_close_path(cr);
+      } else {
+        for (std::size_t r = 0; r < s.runs.size(); ++r) {
+          const std::size_t end = r + 1 < s.runs.size() ? s.runs[r + 1] : s.pts.size();
+          cairo_move_to(cr, s.pts[s.runs[r]].x, s.pts[s.runs[r]].y);
+          for (std::size_t i = s.runs[r] + 1; i < end; ++i) {
+            cairo_line_to(cr, s.pts[i].x, s.pts[i].y);
+          }
+        }
+      }
       finish(cr, s);
       return;
     case Shape::Type::Text:
