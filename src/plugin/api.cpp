@@ -4,7 +4,8 @@
 #include <exception>
 
 #include "base/format.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 #include "plugin/limits.h"
 #include "plugin/lua_read.h"
 #include "sandbox/sandbox.h"

@@ -2,7 +2,8 @@
 
 #include "plugin/api.h"
 #include "plugin/api_draw.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 
 namespace skylark::plugin {
 

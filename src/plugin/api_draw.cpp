@@ -7,7 +7,8 @@
 
 #include "base/format.h"
 #include "draw/draw_op.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 #include "plugin/limits.h"
 #include "sandbox/sandbox.h"
 

@@ -7,7 +7,8 @@
 #include "events/historian.h"
 #include "plugin/api.h"
 #include "plugin/lua_read.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 #include "plugin/record_fields.h"
 
 namespace skylark::plugin {

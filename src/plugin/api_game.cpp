@@ -8,7 +8,8 @@
 #include "game/records.h"
 #include "game/snapshot.h"
 #include "plugin/api.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 #include "plugin/lua_read.h"
 #include "plugin/record_fields.h"
 

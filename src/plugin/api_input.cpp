@@ -8,7 +8,8 @@
 #include "base/text.h"
 #include "inject/keys.h"
 #include "plugin/api.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 #include "plugin/lua_read.h"
 #include "sandbox/sandbox.h"
 
@@ -141,44 +142,6 @@ const ApiReg keysFns[] = {
 void installInput(lua_State* L, Plugin& p) {
   Register(L, p, "input", inputFns);
   Register(L, p, "keys", keysFns);
-}
-
-tapResult Host::mayTap(Plugin& p, const std::string& key) {
-  const Manifest m = p.Manifest();
-  if (!AllowKeys()) {
-    return {tapRefuse, "master",
-            "the master switch \"Plugins may press keys\" is off (Plugins tab of the F11 menu, at "
-            "the top)"};
-  }
-  if (!p.Status().AllowKeys) {
-    return {tapRefuse, "perm",
-            base::Sprintf("this plugin's own permission is off — tick \"May press keys\" on the %s "
-                          "tab of the F11 menu",
-                          m.Name)};
-  }
-  bool isDeclared = false;
-  for (const std::string& k : m.DeclaredKeys) isDeclared = isDeclared || base::EqualFold(k, key);
-  if (!isDeclared) {
-    return {tapRefuse, "undeclared",
-            base::Sprintf("%q is not in this plugin's declared keys {%s}; add it to plugin.keys "
-                          "and reload",
-                          key, base::Join(m.DeclaredKeys, ", "))};
-  }
-  if (!inject::KeyCode(key).second) {
-    return {tapRefuse, "unknown",
-            base::Sprintf("%q is not a key skylark can send; keys.known() lists every key it can",
-                          key)};
-  }
-  if (opt.Focused && !opt.Focused()) {
-    return {tapRefuse, "focus",
-            "Path of Exile 2 does not have focus — keys are only sent into the focused game, never "
-            "another window"};
-  }
-  return claimKey(p, key);
-}
-
-tapResult Host::claimKey(Plugin& p, const std::string& key) {
-  return gate.claim(key, p.Name(), gameClock().Now());
 }
 
 }  // namespace skylark::plugin

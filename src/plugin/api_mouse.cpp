@@ -9,7 +9,8 @@
 #include "plugin/api.h"
 #include "plugin/api_input.h"
 #include "plugin/lua_read.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 
 namespace skylark::plugin {
 
@@ -92,32 +93,5 @@ const ApiReg mouseFns[] = {
 }  // namespace
 
 void installMouse(lua_State* L, Plugin& p) { Register(L, p, "mouse", mouseFns); }
-
-checkResult Host::mayMouse(Plugin& p) {
-  if (!opt.Input) {
-    return {false, "nodevice", "this build has no virtual pointer, so the mouse cannot be moved"};
-  }
-  if (!p.Caps().Mouse) {
-    return {false, "undeclared",
-            "this plugin does not declare plugin.mouse = true; declare it and reload"};
-  }
-  if (!AllowMouse()) {
-    return {false, "master",
-            "the master switch \"Plugins may move the mouse\" is off (Plugins tab of the F11 "
-            "menu, at the top)"};
-  }
-  if (!p.Status().AllowMouse) {
-    return {false, "perm",
-            base::Sprintf("this plugin's own mouse permission is off — tick \"May move the mouse\" "
-                          "on the %s tab of the F11 menu",
-                          p.Name())};
-  }
-  if (opt.Focused && !opt.Focused()) {
-    return {false, "focus",
-            "Path of Exile 2 does not have focus — the mouse is only moved inside the focused "
-            "game, never another window"};
-  }
-  return {};
-}
 
 }  // namespace skylark::plugin

@@ -8,7 +8,9 @@
 #include "base/saturate.h"
 #include "plugin/api.h"
 #include "plugin/api_input.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/override.h"
+#include "plugin/plugin.h"
 #include "plugin/limits.h"
 #include "plugin/lua_read.h"
 
@@ -156,48 +158,5 @@ const ApiReg overrideFns[] = {
 }  // namespace
 
 void installOverride(lua_State* L, Plugin& p) { Register(L, p, "override", overrideFns); }
-
-checkResult Host::mayOverride(Plugin& p) {
-  if (!opt.Input) {
-    return {false, "nodevice", "this build has no virtual input devices, so nothing can be overridden"};
-  }
-  if (p.Caps().OverrideKeys.empty()) {
-    return {false, "undeclared",
-            "this plugin does not declare plugin.override = { keys = {...}, max_ms = ... }; "
-            "declare it and reload"};
-  }
-  if (!AllowOverride()) {
-    return {false, "master",
-            "the master switch \"Plugins may override my input\" is off (Plugins tab of the F11 "
-            "menu, at the top)"};
-  }
-  if (!p.Status().AllowOverride) {
-    return {false, "perm",
-            base::Sprintf("this plugin's own override permission is off — tick \"May override my "
-                          "input\" on the %s tab of the F11 menu",
-                          p.Name())};
-  }
-  if (opt.Focused && !opt.Focused()) {
-    return {false, "focus",
-            "Path of Exile 2 does not have focus — input is only overridden inside the focused "
-            "game"};
-  }
-  return {};
-}
-
-checkResult Host::mayOverrideKeys(Plugin& p) {
-  if (!AllowKeys()) {
-    return {false, "keymaster",
-            "the master switch \"Plugins may press keys\" is off (Plugins tab of the F11 menu, at "
-            "the top)"};
-  }
-  if (!p.Status().AllowKeys) {
-    return {false, "keyperm",
-            base::Sprintf("this plugin's own key permission is off — tick \"May press keys\" on "
-                          "the %s tab of the F11 menu",
-                          p.Name())};
-  }
-  return {};
-}
 
 }  // namespace skylark::plugin

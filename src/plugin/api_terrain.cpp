@@ -6,7 +6,8 @@
 #include "base/saturate.h"
 #include "game/records.h"
 #include "plugin/api.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 
 namespace skylark::plugin {
 
