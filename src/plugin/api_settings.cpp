@@ -12,7 +12,8 @@
 #include "base/text.h"
 #include "draw/colour.h"
 #include "plugin/api.h"
-#include "plugin/host.h"
+#include "plugin/host_api.h"
+#include "plugin/plugin.h"
 #include "plugin/lua_read.h"
 
 namespace skylark::plugin {
@@ -60,7 +61,7 @@ double fieldNumber(lua_State* L, int t, const char* key) {
 
 // The choices of the entry at e, in table order, trimmed: a choice is matched against a trimmed
 // text, so blanks around it would make it impossible to choose.
-std::vector<std::string> readChoices(Host& h, Plugin& p, lua_State* L, int e,
+std::vector<std::string> readChoices(hostApi& h, Plugin& p, lua_State* L, int e,
                                      const std::string& id) {
   std::vector<std::string> out;
   pushRawField(L, e, "choices");
@@ -83,7 +84,7 @@ std::vector<std::string> readChoices(Host& h, Plugin& p, lua_State* L, int e,
 
 // An entry of plugin.settings being read: the table at e, its default at d.
 struct entryReading {
-  Host& h;
+  hostApi& h;
   Plugin& p;
   lua_State* L;
   int e, d;
@@ -217,7 +218,7 @@ const luaRow* luaRowOf(std::string_view type) { return rowOfType(luaRows, type);
 
 // One entry of plugin.settings, the table at e: the setting it declares, or nothing when it is
 // skipped (the reason logged).
-std::optional<Setting> readEntry(Host& h, Plugin& p, lua_State* L, int e,
+std::optional<Setting> readEntry(hostApi& h, Plugin& p, lua_State* L, int e,
                                  const std::set<std::string>& declared) {
   Setting s;
   s.ID = fieldText(L, e, "id");
@@ -306,7 +307,7 @@ const ApiReg settingsMeta[] = {
 
 }  // namespace
 
-std::vector<Setting> parseSettings(Host& h, Plugin& p, int idx) {
+std::vector<Setting> parseSettings(hostApi& h, Plugin& p, int idx) {
   lua_State* L = p.L;
   std::vector<Setting> out;
   if (!lua_checkstack(L, 8)) return out;

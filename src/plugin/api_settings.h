@@ -28,7 +28,7 @@
 
 namespace skylark::plugin {
 
-class Host;
+class hostApi;
 class Plugin;
 
 // The longest text copied from a plugin for a setting: an id, label, type, format, default text,
@@ -46,7 +46,7 @@ inline constexpr std::size_t maxSettingsBytes = std::size_t(1) << 20;
 // Reads the declarations of the manifest's settings table at the absolute index idx of p's
 // state, in the interpreter's table order, logging every skipped entry through h. Leaves the
 // stack as it found it; runs no plugin code.
-std::vector<Setting> parseSettings(Host& h, Plugin& p, int idx);
+std::vector<Setting> parseSettings(hostApi& h, Plugin& p, int idx);
 
 // Installs the global `settings`.
 void installSettings(lua_State* L, Plugin& p);

@@ -303,7 +303,7 @@ std::vector<std::string> textValues(lua_State* L, int idx, bool& cut) {
 }
 
 // Logs that the manifest's list was read only up to maxListEntries entries.
-void logListCut(Host& h, const Plugin& p, const char* list) {
+void logListCut(hostApi& h, const Plugin& p, const char* list) {
   h.logf("plugins: %s lists more than %d entries in %s; the rest are not read",
          {p.File, maxListEntries, list});
 }
