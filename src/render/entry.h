@@ -18,12 +18,15 @@ namespace skylark::render {
 
 inline constexpr const char* rendererFile = "larkbench-render.so";
 inline constexpr const char* entrySymbol = "larkbench_render_entry";
-inline constexpr int entryVersion = 1;
+inline constexpr int entryVersion = 2;
 
 // A picture encoded as PNG bytes, or why there is none.
 struct Encoded {
   std::string png;
   base::MaybeError err;
+  // The shapes left out of the picture because painting them would have cost more than the
+  // picture affords (render/budget.h).
+  std::size_t leftOut = 0;
 };
 
 struct Entry {

@@ -1,7 +1,8 @@
 // Pictures larkbench draws with --png, read back with cairo's PNG reader and checked pixel by
 // pixel: every kind in every space at known places, what --not-ok leaves out, the tick and the
-// plugins a picture shows, hostile ops, the errors of --png, that cairo is loaded only for
-// --png, and that the README's picture still matches what larkbench draws.
+// plugins a picture shows, hostile ops, a tick too costly to paint whole, the errors of --png,
+// that cairo is loaded only for --png, and that the README's picture still matches what
+// larkbench draws.
 #include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -291,6 +292,28 @@ TEST(Png, HostileOpsArePaintedAndTheRestStillShows) {
     Image img = readPNG(pic);
     ASSERT_EQ(img.w, 2560);
     EXPECT_EQ(img.at(2425, 1425), 0xFFFFFFu);
+  }
+  fs::remove_all(dir);
+}
+
+// A tick costing far more than a picture affords: painting it takes bounded work, and what
+// is left out are the costliest shapes, never the cheap ones drawn after them.
+TEST(Png, ACostlyTickPaintsItsCheapShapes) {
+  const std::string dir = tempDir();
+  const std::string pic = dir + "/c.png";
+  Ran r = run({"--ticks", "3", "--png", pic, "tests/png/costly/costly.lua"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image img = readPNG(pic);
+  ASSERT_EQ(img.w, 2560);
+  // Its last tick drew all its ops, or, on a machine too slow for its budget, timed out.
+  if (r.out.find("tick 3 (") != std::string::npos &&
+      r.out.find("  ERROR: on_tick ran longer") == std::string::npos) {
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(img.at(2430, 130 + i * 140), 0xFFFFFFu) << i;
+    // The glyphs of texts running off the left and the top edge show where they reach in.
+    EXPECT_GT(count(img, 0, 425, 25, 470, 0x00FF00, 60), 100);
+    EXPECT_GT(count(img, 600, 0, 900, 15, 0x00FF00, 60), 300);
+    // Some of the dashed fan is painted.
+    EXPECT_GT(count(img, 0, 0, 2560, 1600, 0x1010FF, 100), 10000);
   }
   fs::remove_all(dir);
 }

@@ -14,6 +14,7 @@
 
 #include "base/format.h"
 #include "base/unicode.h"
+#include "render/budget.h"
 #include "render/layout.h"
 
 namespace skylark::render {
@@ -100,43 +101,130 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-void paintText(cairo_t* cr, const Shape& s) {
-  if (s.text.empty()) return;
+// A text made glyphs: the glyphs of each line placed as cairo would place them, with those
+// whose ink cannot reach the picture left out (cairo would render every glyph's image
+// wherever it lies), and the plate's box.
+struct glyphText {
+  std::vector<std::vector<cairo_glyph_t>> lines;
+  bool plate = false;
+  double plateX = 0, plateY = 0, plateW = 0, plateH = 0;
+};
+
+// A line's glyphs with the line starting at x, y, placed as cairo_show_text places them.
+std::vector<cairo_glyph_t> glyphsOf(cairo_scaled_font_t* font, const std::string& line, double x,
+                                    double y) {
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  std::vector<cairo_glyph_t> out;
+  if (cairo_scaled_font_text_to_glyphs(font, x, y, line.data(), static_cast<int>(line.size()),
+                                       &glyphs, &n, nullptr, nullptr, nullptr) ==
+      CAIRO_STATUS_SUCCESS) {
+    out.assign(glyphs, glyphs + n);
+  }
+  cairo_glyph_free(glyphs);
+  return out;
+}
+
+// The text's glyphs, and its bill (budget.h) in bill.
+glyphText prepareText(cairo_t* cr, const Shape& s, int width, int height, Bill& bill) {
+  glyphText out;
+  bill.size = s.size;
+  if (s.text.empty()) {
+    bill.cost = TextCost({});
+    return out;
+  }
   const std::vector<std::string> ls = lines(base::ReplaceNonText(s.text));
   cairo_set_font_size(cr, s.size);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
+  cairo_scaled_font_extents(font, &fe);
   const double lh = s.size * textLineFactor;
   const double x = s.pts[0].x, top = s.pts[0].y;
+  const double baseline = (lh - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+  TextWork work;
   std::vector<double> starts;
   double left = x, right = x;
   for (const std::string& l : ls) {
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, l.c_str(), &te);
+    std::vector<cairo_glyph_t> g = glyphsOf(font, l, 0, 0);
+    work.glyphs += g.size();
+    cairo_text_extents_t te{};
+    if (!g.empty()) {
+      cairo_scaled_font_glyph_extents(font, g.data(), static_cast<int>(g.size()), &te);
+    }
     const double w = te.x_advance;
     double start = s.align == Align::Center ? x - w / 2 : s.align == Align::Right ? x - w : x;
     starts.push_back(start);
     left = std::min(left, start);
     right = std::max(right, start + w);
   }
+  // Ink further off than slack cannot touch a pixel of the picture: a glyph's image covers its
+  // ink box, placed to the nearest pixel. No glyph of the font reaches reach sizes beyond its
+  // line's box.
+  constexpr double slack = 2, reach = 3;
+  for (std::size_t i = 0; i < ls.size(); ++i) {
+    std::vector<cairo_glyph_t> shown;
+    const double lineTop = top + i * lh;
+    if (lineTop + lh + reach * s.size < 0 || lineTop - reach * s.size > height) {
+      out.lines.push_back(std::move(shown));
+      continue;
+    }
+    // The start rounded to cairo's fixed point, as cairo_show_text takes it from the path.
+    double gx = starts[i], gy = lineTop + baseline;
+    cairo_new_path(cr);
+    cairo_move_to(cr, gx, gy);
+    cairo_get_current_point(cr, &gx, &gy);
+    cairo_new_path(cr);
+    for (const cairo_glyph_t& g : glyphsOf(font, ls[i], gx, gy)) {
+      cairo_text_extents_t te;
+      cairo_scaled_font_glyph_extents(font, &g, 1, &te);
+      if (te.width <= 0 || te.height <= 0) continue;  // no ink: nothing to paint
+      const double x0 = g.x + te.x_bearing - slack, y0 = g.y + te.y_bearing - slack;
+      const double x1 = x0 + te.width + 2 * slack, y1 = y0 + te.height + 2 * slack;
+      if (x1 < 0 || y1 < 0 || x0 > width || y0 > height) continue;
+      shown.push_back(g);
+      work.shownPixels += (std::min(x1, double(width)) - std::max(x0, 0.0)) *
+                          (std::min(y1, double(height)) - std::max(y0, 0.0));
+      auto& images = bill.images;
+      auto same = [&](const std::pair<unsigned long, double>& im) { return im.first == g.index; };
+      if (std::none_of(images.begin(), images.end(), same)) {
+        images.emplace_back(g.index, (x1 - x0) * (y1 - y0));
+      }
+    }
+    work.lines += !shown.empty();
+    out.lines.push_back(std::move(shown));
+  }
   if (s.plate != 0) {
     const double m = plateMargin * s.size;
+    out.plate = true;
+    out.plateX = left - m;
+    out.plateY = top - m;
+    out.plateW = right - left + 2 * m;
+    out.plateH = lh * ls.size() + 2 * m;
+    const double w = std::min(out.plateX + out.plateW, double(width)) - std::max(out.plateX, 0.0);
+    const double h = std::min(out.plateY + out.plateH, double(height)) - std::max(out.plateY, 0.0);
+    if (w > 0 && h > 0) work.platePixels = w * h;
+  }
+  bill.cost = TextCost(work);
+  return out;
+}
+
+void paintText(cairo_t* cr, const Shape& s, const glyphText& t) {
+  if (s.text.empty()) return;
+  if (t.plate) {
     setColour(cr, s.plate);
     cairo_new_path(cr);
-    cairo_rectangle(cr, left - m, top - m, right - left + 2 * m, lh * ls.size() + 2 * m);
+    cairo_rectangle(cr, t.plateX, t.plateY, t.plateW, t.plateH);
     cairo_fill(cr);
   }
+  cairo_set_font_size(cr, s.size);
   setColour(cr, s.colour);
-  const double baseline = (lh - (fe.ascent + fe.descent)) / 2 + fe.ascent;
-  for (std::size_t i = 0; i < ls.size(); ++i) {
-    cairo_new_path(cr);
-    cairo_move_to(cr, starts[i], top + i * lh + baseline);
-    cairo_show_text(cr, ls[i].c_str());
+  for (const std::vector<cairo_glyph_t>& line : t.lines) {
+    if (!line.empty()) cairo_show_glyphs(cr, line.data(), static_cast<int>(line.size()));
   }
   cairo_new_path(cr);
 }
 
-void paint(cairo_t* cr, const Shape& s) {
+void paint(cairo_t* cr, const Shape& s, const glyphText* text) {
   switch (s.type) {
     case Shape::Type::Line:
       if (s.thick <= 0) return;
@@ -177,7 +265,7 @@ void paint(cairo_t* cr, const Shape& s) {
       finish(cr, s);
       return;
     case Shape::Type::Text:
-      paintText(cr, s);
+      if (text) paintText(cr, s, *text);
       return;
   }
 }
@@ -211,12 +299,31 @@ Encoded EncodePNG(const Scene& scene) {
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_set_font_options(cr, options.get());
-  for (const Shape& s : Layout(scene)) paint(cr, s);
+  for (const Shape& s : Marks(scene)) paint(cr, s, nullptr);
+  // What each shape costs, so that the picture paints what it can afford (budget.h).
+  const std::vector<Shape> shapes = Shapes(scene);
+  std::vector<glyphText> texts(shapes.size());
+  std::vector<Bill> bills(shapes.size());
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (shapes[i].type == Shape::Type::Text) {
+      texts[i] = prepareText(cr, shapes[i], scene.Width, scene.Height, bills[i]);
+    } else {
+      bills[i].cost = Cost(shapes[i], scene.Width, scene.Height);
+    }
+  }
+  const std::vector<bool> keep = Affordable(bills);
+  Encoded out;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (keep[i]) {
+      paint(cr, shapes[i], &texts[i]);
+    } else {
+      ++out.leftOut;
+    }
+  }
   if (cairo_status_t st = cairo_status(cr); st != CAIRO_STATUS_SUCCESS) {
     return {{}, base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)))};
   }
   cairo_surface_flush(surface.get());
-  Encoded out;
   if (cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), append, &out.png);
       st != CAIRO_STATUS_SUCCESS) {
     return {{}, base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)))};

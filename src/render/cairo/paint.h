@@ -5,7 +5,13 @@
 // one font file, loaded directly (never a font that fontconfig picks), without hinting, with
 // grey antialiasing. Text that is not valid UTF-8 is drawn with U+FFFD for each bad byte.
 // A text's top is at its anchor; its line boxes are size * textLineFactor high, the glyphs
-// centred in them; a plate reaches plateMargin * size beyond the lines on every side.
+// centred in them; a plate reaches plateMargin * size beyond the lines on every side. Glyphs
+// whose ink lies off the picture are not drawn at all, so a long or tall text costs what
+// shows of it.
+//
+// Painting is bounded: the picture paints the shapes it can afford (budget.h), the cheapest
+// first, and Encoded says how many it left out. Paths keep cairo's default joins, caps and
+// miter limit, which layout.h counts on when it cuts outlines to the picture.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +27,7 @@ inline constexpr double plateMargin = 0.25;
 inline constexpr int maxSide = 16384;  // the largest picture side cairo paints
 
 // Paints and encodes the scene. Errors: a side outside 1 to maxSide, a font file that cannot be
-// loaded, a failure of cairo.
+// loaded, a failure of cairo. Shapes left out for their cost are not an error.
 Encoded EncodePNG(const Scene& scene);
 
 }  // namespace skylark::render
