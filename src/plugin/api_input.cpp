@@ -105,7 +105,7 @@ int tap(lua_State* L, Plugin& p) {
     lua_pushboolean(L, 1);
     return 1;
   }
-  InputSink* sink = h.options().Input;
+  InputSink* sink = h.inputSink();
   if (!sink) {
     return refusedAttempt(L, h, a, attemptRefused, "nodevice",
                           "this build has no virtual keyboard, so no keys can be sent");

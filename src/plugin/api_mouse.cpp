@@ -41,9 +41,12 @@ int move(lua_State* L, Plugin& p) {
   InputAttempt a = attemptOf(p, "mouse.move");
   a.X = x;
   a.Y = y;
+  const std::string what = base::Sprintf("mouse.move(%d, %d)", x, y);
   const checkResult r = h.mayMouse(p);
-  if (!r.ok) return refuse(L, p, a, base::Sprintf("mouse.move(%d, %d)", x, y), r);
-  if (base::MaybeError err = h.options().Input->MoveTo(x, y)) {
+  if (!r.ok) return refuse(L, p, a, what, r);
+  InputSink* sink = h.inputSink();
+  if (!sink) return refuse(L, p, a, what, h.mayMouse(p));  // the device went away meanwhile
+  if (base::MaybeError err = sink->MoveTo(x, y)) {
     h.rateLog("movefail:" + p.ID, "plugins: %s mouse.move FAILED — %v", {p.File, *err});
     return refusedAttempt(L, h, a, attemptFailed, "sink", err->msg);
   }
@@ -70,9 +73,12 @@ int click(lua_State* L, Plugin& p) {
         L, h, a, attemptRefused, "button",
         base::Sprintf("%q is not a button skylark can send; use left, right or middle", button));
   }
+  const std::string what = base::Sprintf("mouse.click(%d, %d, %s)", x, y, button);
   const checkResult r = h.mayMouse(p);
-  if (!r.ok) return refuse(L, p, a, base::Sprintf("mouse.click(%d, %d, %s)", x, y, button), r);
-  if (base::MaybeError err = h.options().Input->Click(x, y, button)) {
+  if (!r.ok) return refuse(L, p, a, what, r);
+  InputSink* sink = h.inputSink();
+  if (!sink) return refuse(L, p, a, what, h.mayMouse(p));  // the device went away meanwhile
+  if (base::MaybeError err = sink->Click(x, y, button)) {
     h.rateLog("clickfail:" + p.ID + ":" + button, "plugins: %s mouse.click(%s) FAILED — %v",
               {p.File, button, *err});
     return refusedAttempt(L, h, a, attemptFailed, "sink", err->msg);

@@ -25,6 +25,7 @@ Options withDefaults(Options o) {
 
 Host::Host(Options options)
     : opt(withDefaults(std::move(options))),
+      input_(opt.Input),
       snaps(*opt.GameClock),
       override_(std::make_unique<overrideEngine>(*this)) {}
 
@@ -116,6 +117,16 @@ void Host::Close() {
 }
 
 void Host::OverrideFrame() { override_->Frame(); }
+
+void Host::SetInput(InputSink* sink) {
+  // No plugin code runs meanwhile, so no hold can reach the old sink after it is emptied.
+  std::lock_guard<std::mutex> run(runMu);
+  InputSink* old = input_.exchange(sink, std::memory_order_acq_rel);
+  if (old == sink || !old) return;
+  // The session's holds are on the old device: it cannot go on without them.
+  override_->abort("input devices went away");
+  old->ReleaseAll();
+}
 
 void Host::unload(Plugin& p, const std::string& why) {
   logAbout about(p.File);

@@ -74,6 +74,9 @@ class hostApi {
   virtual bool firstMove(const std::string& id) = 0;
   // The user's keyboard and mouse; may be absent.
   virtual KeyState* getKeyState() const = 0;
+  // Where synthetic input goes now; may be absent. Read it once per use: another thread may
+  // change it between two reads.
+  virtual InputSink* inputSink() const = 0;
 
   // The single override engine.
   virtual overrideEngine& overrides() = 0;

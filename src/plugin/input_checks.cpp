@@ -49,7 +49,7 @@ tapResult Host::claimKey(Plugin& p, const std::string& key) {
 }
 
 checkResult Host::mayMouse(Plugin& p) {
-  if (!opt.Input) {
+  if (!inputSink()) {
     return {false, "nodevice", "this build has no virtual pointer, so the mouse cannot be moved"};
   }
   if (!p.Caps().Mouse) {
@@ -76,7 +76,7 @@ checkResult Host::mayMouse(Plugin& p) {
 }
 
 checkResult Host::mayOverride(Plugin& p) {
-  if (!opt.Input) {
+  if (!inputSink()) {
     return {false, "nodevice", "this build has no virtual input devices, so nothing can be overridden"};
   }
   if (p.Caps().OverrideKeys.empty()) {

@@ -160,6 +160,8 @@ struct Options {
   // The game, read once per tick pass. May be absent: every game value is then unreadable.
   StateSource* State = nullptr;
   // Where synthetic key and mouse input goes. May be absent: every input request is refused.
+  // The host's first sink: from construction on it reads the sink through inputSink(), which
+  // SetInput changes.
   InputSink* Input = nullptr;
   // The user's keyboard and mouse. May be absent: input.* answers its neutral values.
   plugin::KeyState* KeyState = nullptr;

@@ -225,6 +225,48 @@ TEST_F(Override, PermissionChangesEndTheSession) {
   EXPECT_THAT(sink.calls, ElementsAre("releaseOwner __override"));
 }
 
+TEST_F(Override, TakingTheSinkAwayEndsTheSessionAndANewSinkServesAgain) {
+  ready();
+  EXPECT_EQ(begin("a.lua", "{hold = {'w'}, reason = 'x'}"), "true");
+  lines.clear();
+  sink.calls.clear();
+  host->SetInput(nullptr);
+  EXPECT_THAT(lines, ElementsAre("plugins: OVERRIDE END (a.lua) — input devices went away, 0 "
+                                 "counter-release(s) sent"));
+  EXPECT_THAT(sink.calls, ElementsAre("releaseAll"));  // everything the old device held
+
+  clock.Advance(3s);  // past the cooldown, so only the missing device refuses
+  lines.clear();
+  EXPECT_EQ(begin("a.lua", "{hold = {'w'}, reason = 'x'}"),
+            "false this build has no virtual input devices, so nothing can be overridden");
+  EXPECT_EQ(run("a.lua", "return mouse.move(1, 2)"),
+            "false this build has no virtual pointer, so the mouse cannot be moved");
+  EXPECT_EQ(run("a.lua", "return keys.tap('1')"),
+            "false this build has no virtual keyboard, so no keys can be sent");
+  host->OverrideFrame();
+  EXPECT_THAT(lines, ElementsAre("plugins: a.lua override.begin REFUSED — this build has no "
+                                 "virtual input devices, so nothing can be overridden",
+                                 "plugins: a.lua mouse.move(1, 2) REFUSED — this build has no "
+                                 "virtual pointer, so the mouse cannot be moved"));
+
+  testing::callSink next;
+  host->SetInput(nullptr);  // no change: nothing to release or end
+  host->SetInput(&next);
+  host->SetInput(&next);
+  EXPECT_THAT(sink.calls, ElementsAre("releaseAll"));
+  host->Step();  // a new tick: the key claimed while there was no keyboard is forgotten
+  clock.Advance(100ms);
+  EXPECT_EQ(run("a.lua", "return keys.tap('1'), mouse.move(1, 2)"), "true true");
+  EXPECT_EQ(begin("a.lua", "{hold = {'w'}, reason = 'x'}"), "true");
+  EXPECT_THAT(next.calls, ElementsAre("tap 1", "move 1,2", "hold __override w"));
+
+  lines.clear();
+  host->SetInput(&sink);  // replacing a device ends the session held on it, too
+  EXPECT_THAT(lines, ElementsAre("plugins: OVERRIDE END (a.lua) — input devices went away, 0 "
+                                 "counter-release(s) sent"));
+  EXPECT_THAT(next.calls, ElementsAre("tap 1", "move 1,2", "hold __override w", "releaseAll"));
+}
+
 TEST_F(Override, ASessionEndedWhileStartingIsReportedAndCoolsDown) {
   ready();
   sink.onCall = [this](const std::string& call) {

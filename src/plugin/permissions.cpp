@@ -58,7 +58,8 @@ void Host::setMaster(bool Host::*field, bool on, const masterSwitch& sw) {
   }
   logf(sw.revoked);
   override_->abort(sw.abortReason);
-  if (sw.releaseAll && opt.Input) opt.Input->ReleaseAll();
+  if (!sw.releaseAll) return;
+  if (InputSink* sink = inputSink()) sink->ReleaseAll();
 }
 
 void Host::SetAllowKeys(bool on) { setMaster(&Host::allowKeys, on, keysSwitch); }
@@ -152,8 +153,9 @@ void Host::SetPluginAllowOverride(Plugin& p, bool on) {
 void Host::releaseHolds(Plugin& p, const std::string& why) {
   logAbout about(p.File);
   override_->abortIfOwner(p.ID, why);
-  if (!opt.Input) return;
-  auto [keys, buttons] = opt.Input->ReleaseOwner(p.ID);
+  InputSink* sink = inputSink();
+  if (!sink) return;
+  auto [keys, buttons] = sink->ReleaseOwner(p.ID);
   if (!keys.empty() || !buttons.empty()) {
     logf("plugins: %s %s — released held keys %v, buttons %v", {p.File, why, keys, buttons});
   }

@@ -107,9 +107,10 @@ void Host::failed(Plugin& p, const base::Error& err) {
 
 void Host::refreshSnapshot(const passClock& clock) {
   snaps.refresh(opt, [this] {
-    if (!opt.Input) return;
+    InputSink* sink = inputSink();
+    if (!sink) return;
     override_->abort("the game lost focus");
-    opt.Input->ReleaseAll();
+    sink->ReleaseAll();
     rateLog("focus-release",
             "plugins: game lost focus — every plugin-held key and button was released");
   }, clock.gameNow());
