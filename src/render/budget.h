@@ -17,7 +17,7 @@
 // costs only shapeCost: cairo does nothing for it.
 //
 // A picture affords paintBudget units: about a second of cairo's work on a desktop machine,
-// five times what 2000 ordinary ops (lines, circles, rectangles, small polygons and ground
+// four times what 2000 ordinary ops (lines, circles, rectangles, small polygons and ground
 // rings) cost together. When its shapes cost more, the costliest are left out until the rest
 // fit, so a few ruinous shapes never crowd out the cheap ones (nearly every shape an ordinary
 // plugin draws), whoever draws them and in whatever order. The orientation marks are not
@@ -43,7 +43,7 @@ inline constexpr double glyphCost = 4000;     // a glyph's metrics at the text's
 inline constexpr double imageCost = 10000;
 inline constexpr double imageSideCost = 6000;
 inline constexpr double imagePixelCost = 80;
-inline constexpr double paintBudget = 4e9;
+inline constexpr double paintBudget = 3e9;
 
 // cairo keeps the glyph images it renders, so texts of one size share them, while the picture
 // uses no more sizes and images than its caches hold; beyond these, every text is charged the

@@ -120,7 +120,7 @@ TEST(Budget, ABusyOrdinaryTickIsFarWithinTheBudget) {
   }
   std::vector<Shape> shapes = shapesOf(ops);
   ASSERT_EQ(shapes.size(), 2000u);
-  EXPECT_LT(total(shapes), paintBudget / 4);
+  EXPECT_LT(total(shapes), paintBudget / 3);
 }
 
 // A 512-corner star whose spikes cross the screen: cairo's work is the rows every spike's
