@@ -56,11 +56,13 @@ struct Buff {
   float TotalTime = 0;
   bool Permanent = false;
   std::int64_t Charges = 0;
+  // The buff definition's game identity: the live overlay's game reader's; never shown here.
   std::uint64_t Def = 0;
 };
 
 struct Flask {
   std::int32_t GridX = 0;
+  // The belt row: the live overlay's game reader's; only GridX names a key, never shown here.
   std::int32_t GridY = 0;
   std::uint64_t Entity = 0;
   std::string Path;
@@ -84,6 +86,7 @@ struct PlayerStats {
   std::int32_t FireRes = 0, ColdRes = 0, LightRes = 0, ChaosRes = 0;
   bool ResOK = false;
   bool ResDisagreed = false;
+  // Resistance entries the sheet's read met: the live overlay's game reader's; never shown here.
   bool fireSeen = false, coldSeen = false, lightSeen = false, chaosSeen = false;
   std::int32_t MoveSpeedPct = 0;
   std::int32_t ItemRarity = 0;
