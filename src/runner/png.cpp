@@ -91,9 +91,10 @@ std::pair<const render::Entry*, base::MaybeError> loadRenderer() {
 }
 
 base::MaybeError writePNG(const render::Entry& renderer, const render::Scene& scene,
-                          const std::string& path) {
+                          const std::string& path, std::size_t& leftOut) {
   render::Encoded pic = renderer.encode(scene);
   if (pic.err) return pic.err;
+  leftOut = pic.leftOut;
   // Opening without blocking, so a FIFO without a reader is refused instead of waited on.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return base::MakeError("cannot write %s: %s", path, std::strerror(errno));

@@ -31,8 +31,9 @@ render::Scene pngScene(const Flags& f);
 // not be used.
 std::pair<const render::Entry*, base::MaybeError> loadRenderer();
 
-// Paints the scene and writes the picture to path, replacing what is there.
+// Paints the scene and writes the picture to path, replacing what is there; leftOut is how many
+// shapes the painter left out of a tick too costly to paint whole.
 base::MaybeError writePNG(const render::Entry& renderer, const render::Scene& scene,
-                          const std::string& path);
+                          const std::string& path, std::size_t& leftOut);
 
 }  // namespace larkbench

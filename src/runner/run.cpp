@@ -337,11 +337,15 @@ runSummary summaryOf(world& w, const std::vector<PluginPtr>& running) {
 int finish(world& w, const selection& sel, const picture& pic, Output& out) {
   w.report.Summary(summaryOf(w, sel.running));
   if (pic.renderer) {
-    if (base::MaybeError err = writePNG(*pic.renderer, pic.scene, w.f.png)) {
+    std::size_t leftOut = 0;
+    if (base::MaybeError err = writePNG(*pic.renderer, pic.scene, w.f.png, leftOut)) {
       out.Err(Sprintf("--png: %v\n", *err));
       return w.close(exitOutputLost);
     }
-    if (!w.f.quiet) w.report.Notice(Sprintf("png: tick %d drawn to %s", pngTick(w.f), w.f.png));
+    // A tick too costly to paint whole says so, rather than showing a picture short of shapes.
+    std::string drawn = Sprintf("png: tick %d drawn to %s", pngTick(w.f), w.f.png);
+    if (leftOut > 0) drawn += Sprintf(" (%d shapes left out: too costly to paint)", leftOut);
+    if (!w.f.quiet) w.report.Notice(drawn);
   }
   w.close(exitRun);
   if (!w.f.strict) return exitRun;
