@@ -7,6 +7,13 @@
 
 namespace skylark::plugin {
 
+const std::string& State::text() const {
+  // In the order of Kind.
+  static const std::string texts[] = {"", "ok", "disabled", "failed", "auto-disabled",
+                                      "superseded"};
+  return texts[static_cast<std::size_t>(kind_)];
+}
+
 Plugin::Plugin(hostApi& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
                std::string file, std::string path)
     : ID(std::move(id)),

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,32 @@ namespace skylark::plugin {
 
 class hostApi;
 
-// A plugin's state: "", "ok", "disabled", "failed", "auto-disabled" or "superseded".
-using State = std::string;
-inline const State StateOK = "ok";
-inline const State StateDisabled = "disabled";
-inline const State StateFailed = "failed";
-inline const State StateAutoDisabled = "auto-disabled";
-inline const State StateSuperseded = "superseded";
+// A plugin's state: one of a closed set, so a misspelt state cannot compile. It reads as its
+// text ("", "ok", "disabled", "failed", "auto-disabled" or "superseded") wherever it is
+// printed, from the one table in plugin.cpp.
+class State {
+ public:
+  enum class Kind : unsigned char { loading, ok, disabled, failed, autoDisabled, superseded };
+  constexpr State() = default;
+  constexpr State(Kind k) : kind_(k) {}  // NOLINT: a Kind is a State
+  constexpr Kind kind() const { return kind_; }
+  // The state's text; empty while loading.
+  const std::string& text() const;
+  operator const std::string&() const { return text(); }  // NOLINT: printed as its text
+  friend constexpr bool operator==(State a, State b) { return a.kind_ == b.kind_; }
+  friend constexpr bool operator!=(State a, State b) { return a.kind_ != b.kind_; }
+  friend std::ostream& operator<<(std::ostream& os, State s) { return os << s.text(); }
+  // Joins a text as the text it reads as (a name built from a state).
+  friend std::string operator+(State s, const char* tail) { return s.text() + tail; }
+
+ private:
+  Kind kind_ = Kind::loading;
+};
+inline constexpr State StateOK = State::Kind::ok;
+inline constexpr State StateDisabled = State::Kind::disabled;
+inline constexpr State StateFailed = State::Kind::failed;
+inline constexpr State StateAutoDisabled = State::Kind::autoDisabled;
+inline constexpr State StateSuperseded = State::Kind::superseded;
 
 // A host fault caught around a call into plugin code is reported with its message, a line break
 // and a trace that begins with this heading; the error counted for the plugin stops before it.
