@@ -35,10 +35,10 @@ struct timerOwner {
 };
 
 void setPeriod(timer_t t, std::chrono::microseconds period) {
-  itimerspec spec{};
-  spec.it_interval.tv_nsec = static_cast<long>(period.count() * 1000);
-  spec.it_value = spec.it_interval;
-  timer_settime(t, 0, &spec, nullptr);
+  itimerspec every{};
+  every.it_interval.tv_nsec = static_cast<long>(period.count() * 1000);
+  every.it_value = every.it_interval;
+  timer_settime(t, 0, &every, nullptr);
 }
 
 void onPeriod(int, siginfo_t*, void*) {
