@@ -19,7 +19,7 @@
 #include "base/format.h"
 #include "check.h"
 #include "draw/colour.h"
-#include "plugin/api_args.h"
+#include "plugin/lua_read.h"
 
 namespace {
 

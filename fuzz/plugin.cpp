@@ -170,7 +170,7 @@ void checkEnded(const plugin::Plugin& p) {
   const plugin::Status st = p.Status();
   LARK_CHECK(st.State == plugin::StateOK || st.State == plugin::StateDisabled ||
                  st.State == plugin::StateFailed || st.State == plugin::StateAutoDisabled,
-             "the plugin ended in state %s", st.State.c_str());
+             "the plugin ended in state %s", st.State.text().c_str());
   if (st.State == plugin::StateFailed) LARK_CHECK(!st.Err.empty(), "a failure without a reason");
 }
 
