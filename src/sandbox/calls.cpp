@@ -17,9 +17,10 @@ namespace skylark::sandbox {
 
 namespace {
 
-// The deadline check of the hook and of every API call, which run very often: the coarse clock
-// settles it while the deadline lies further ahead than the coarse clock may lag, and every 64th
-// check reads the precise clock whatever the coarse one says, should its ticks stall.
+// The deadline check of the hook where the deadline is polled, which runs very often: the
+// coarse clock settles it while the deadline lies further ahead than the coarse clock may lag,
+// and every 64th check reads the precise clock whatever the coarse one says, should its ticks
+// stall.
 bool pastDeadline(stateCtx& ctx) {
   if ((++ctx.checks & 63) != 0 && ctx.clock->CoarseNow() + ctx.coarseLag < ctx.deadline) {
     return false;
@@ -27,11 +28,12 @@ bool pastDeadline(stateCtx& ctx) {
   return ctx.clock->Now() >= ctx.deadline;
 }
 
-// The one hook of a running call. The deadline is checked on every call event, so a loop whose
-// every turn calls a slow library function stops after the call that ran past it, and on the
-// count event, which fires every deadlineCheckEvery instructions when the deadline is polled
-// and on every instruction once it has passed; the call event also keeps the call depth
-// (frames.h).
+// The one hook of a running call, set only while it has work: the call depth on call events
+// (frames.h), asked for while the deadline is polled or the value stack is deep; the deadline on
+// every event, read from the clock when it is polled (count events every deadlineCheckEvery
+// instructions, and every call, so a loop of slow library calls stops after the one that ran
+// past it) and otherwise from the flag the timer sets, which also sets the hook to fire on every
+// instruction once the deadline has passed.
 void hook(lua_State* L, lua_Debug* ar) {
   stateCtx& ctx = ctxOf(L);
   if (!ctx.armed) return;
