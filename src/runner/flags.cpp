@@ -108,6 +108,10 @@ const std::vector<FlagDef>& flagDefs() {
        "sleep the real 50ms tick between on_tick calls so wall-clock behavior (override deadlines/cooldowns, now()-based plugin timers) matches the game; forced on by --allow-override"},
       {"with", &Flags::with,
        "comma-separated plugin files from the target's folder to RUN alongside it (normally they load but stay disabled) — cross-plugin arbitration (the one-key-per-tick claim, duplicate-key agreement, consumed pressed() edges) only exists between two running plugins. They get the same --allow-* grants as the target; their draw calls are counted per tick rather than printed, and their log lines and key traffic show as normal"},
+      {"scenario", &Flags::scenario,
+       "a Lua file that scripts the world tick by tick: its on_tick(t, world) and on_input(attempt, world) change flags, zones, keys, life, monsters, buffs, flasks and the host's grants during the run; each change prints a \"scenario:\" line"},
+      {"set", &Flags::set,
+       "ID=VALUE (or FILE.lua:ID=VALUE for a --with companion): set a declared setting before the first tick, the value read as a settings file's set.ID is; repeatable"},
   };
   return defs;
 }
@@ -285,6 +289,8 @@ const char* setValue(const FlagDef& def, const std::string& text, Flags& out) {
     if (!err) out.*(*f) = v;
   } else if (auto f = std::get_if<std::string Flags::*>(&def.field)) {
     out.*(*f) = text;
+  } else if (auto f = std::get_if<std::vector<std::string> Flags::*>(&def.field)) {
+    (out.*(*f)).push_back(text);
   }
   return err;
 }
@@ -356,7 +362,8 @@ std::string listing(const std::vector<FlagDef>& defs) {
     text += "\n    \t";
     text += def->help;
     std::string dflt = DefaultText(*def);
-    bool isString = std::holds_alternative<std::string Flags::*>(def->field);
+    bool isString = std::holds_alternative<std::string Flags::*>(def->field) ||
+                    std::holds_alternative<std::vector<std::string> Flags::*>(def->field);
     if (isString) {
       if (!dflt.empty()) text += " (default " + base::Quote(dflt) + ")";
     } else if (dflt != "0" && dflt != "false") {
@@ -379,6 +386,7 @@ std::string KindName(const FlagDef& def) {
         if constexpr (std::is_same_v<T, bool>) return "";
         else if constexpr (std::is_same_v<T, double>) return "float";
         else if constexpr (std::is_same_v<T, std::string>) return "string";
+        else if constexpr (std::is_same_v<T, std::vector<std::string>>) return "string";
         else return "int";
       },
       def.field);
@@ -394,6 +402,8 @@ std::string DefaultText(const FlagDef& def) {
           return v ? "true" : "false";
         } else if constexpr (std::is_same_v<T, std::string>) {
           return v;
+        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+          return "";
         } else {
           // Shortest text that reads back as the same number: 100, 1.8, 1073741824.
           char buf[64];
@@ -460,7 +470,8 @@ SplitArgs splitPath(const std::vector<std::string>& args) {
   SplitArgs split;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
-    bool isTarget = !split.target && !arg.starts_with("-") && arg.size() >= 4 &&
+    const bool scenarioValue = k > 0 && (args[k - 1] == "-scenario" || args[k - 1] == "--scenario");
+    bool isTarget = !split.target && !scenarioValue && !arg.starts_with("-") && arg.size() >= 4 &&
                     arg.ends_with(".lua");
     if (isTarget) {
       split.target = arg;

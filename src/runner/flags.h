@@ -83,6 +83,8 @@ struct Flags {
   bool allowOverride = false;
   bool realtime = false;
   std::string with;
+  std::string scenario;            // a Lua file that scripts the world over the run
+  std::vector<std::string> set;    // ID=VALUE or FILE.lua:ID=VALUE, each --set in order
 
   // larkbench's own flags (listed after the scripted game's in the usage): CI, pictures,
   // watching.
@@ -98,7 +100,8 @@ struct Flags {
 
 // Where a flag's value lives in Flags; the member's type is the flag's kind.
 using FlagField = std::variant<int Flags::*, std::int64_t Flags::*, double Flags::*,
-                               bool Flags::*, std::string Flags::*>;
+                               bool Flags::*, std::string Flags::*,
+                               std::vector<std::string> Flags::*>;
 
 // One flag definition.
 struct FlagDef {
@@ -115,7 +118,7 @@ const std::vector<FlagDef>& FlagTable();
 const std::vector<FlagDef>& OwnFlagTable();
 
 // The kind a flag's listing entry shows: "" for bool, "int" (32- and 64-bit), "float",
-// "string".
+// "string" (a repeatable flag too: each use adds one value).
 std::string KindName(const FlagDef& def);
 
 // The text form of a flag's default value: "3", "100", "1.8", "true", "" ...
@@ -159,7 +162,8 @@ struct SplitArgs {
 
 // Finds the target among the arguments after the program name: the first one that does not
 // begin with "-", is at least 4 bytes long and ends with ".lua" (lower case). It may stand
-// anywhere, even where a flag expects its value.
+// anywhere, even where a flag expects its value, except right after -scenario or --scenario,
+// whose value is a Lua file of its own.
 SplitArgs splitPath(const std::vector<std::string>& args);
 
 // The arguments with every use of the named flag taken out (its value too, when that came
