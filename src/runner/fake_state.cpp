@@ -32,20 +32,86 @@ fakeState::fakeState(const Flags& flags) : f(flags) {
   y = narrow(f.y);
   if (!f.noFlasks) flasks = fixtureFlasks();
   serveEntities = f.entities;
+  if (f.zoneAt > 0) portals.push_back(f.zoneAt);
+}
+
+void fakeState::reread(std::string_view flag) {
+  if (flag == "life") {
+    rebaseLife(base::Saturate<std::int32_t>(f.life * (life.Max / 100.0)), life.Max);
+  } else if (flag == "mana") {
+    mana = {pctOf(f.mana), 1000};
+  } else if (flag == "shield") {
+    shield = {pctOf(f.shield), 1000};
+    shieldOK = f.shield >= 0;
+  } else if (flag == "x") {
+    x = narrow(f.x);
+  } else if (flag == "y") {
+    y = narrow(f.y);
+  } else if (flag == "no-flasks") {
+    flasks = f.noFlasks ? std::vector<game::Flask>{} : fixtureFlasks();
+  } else if (flag == "entities") {
+    serveEntities = f.entities;
+  } else if (flag == "hit-every") {
+    hitFrom = tick;
+  } else if (flag == "damage") {
+    rows.damageFrom = tick;
+  } else if (flag == "ability-at") {
+    rows.abilityFrom = tick;
+  }
+}
+
+void fakeState::portal(std::int64_t start) { portals.push_back(start); }
+
+void fakeState::rebaseLife(std::int32_t current, std::int32_t max) {
+  life = {current, max};
+  hitFrom = tick;
+  dead = false;
+}
+
+void fakeState::hitPlayer(double pct) {
+  const game::Vitals now = lifeAfterHits();
+  const std::int64_t v =
+      std::int64_t{now.Current} - base::Saturate<std::int32_t>(pct * (now.Max / 100.0));
+  rebaseLife(static_cast<std::int32_t>(v < 0 ? 0 : v), now.Max);
+  dead = life.Current == 0;
+}
+
+void fakeState::healPlayer(double pct) {
+  const game::Vitals now = lifeAfterHits();
+  const std::int64_t v =
+      std::int64_t{now.Current} + base::Saturate<std::int32_t>(pct * (now.Max / 100.0));
+  rebaseLife(static_cast<std::int32_t>(v > now.Max ? now.Max : v), now.Max);
+}
+
+void fakeState::setLifeMax(std::int32_t max) {
+  const game::Vitals now = lifeAfterHits();
+  const bool wasDead = dead;
+  rebaseLife(now.Current > max ? max : now.Current, max);
+  dead = wasDead;
 }
 
 bool fakeState::OK() { return !f.notOk; }
 
 std::uint64_t fakeState::AreaID() {
   if (f.notOk) return 0;
-  if (f.zoneAt <= 0 || tick < f.zoneAt) return startAreaID;
-  if (tick < static_cast<std::int64_t>(f.zoneAt) + 2) return 0;  // the load screen's two ticks
-  return portalAreaID;
+  // The portal taken latest by now governs (of two on one tick, the later call); the k-th
+  // portal leads to the k-th new zone.
+  std::size_t governs = portals.size();
+  for (std::size_t k = 0; k < portals.size(); ++k) {
+    if (portals[k] <= tick && (governs == portals.size() || portals[k] >= portals[governs])) {
+      governs = k;
+    }
+  }
+  if (governs == portals.size()) return startAreaID;
+  if (tick - portals[governs] < 2) return 0;  // the load screen's two ticks
+  return portalAreaID + governs;
 }
 
 game::Vitals fakeState::lifeAfterHits() const {
+  if (dead) return {0, life.Max};
   if (f.hitEvery <= 0 || life.Max <= 0) return life;
-  const std::int64_t hits = tick / f.hitEvery;
+  const std::int64_t since = tick - hitFrom;
+  const std::int64_t hits = since > 0 ? since / f.hitEvery : 0;
   // In 128 bits, so that no tick number can overflow the product.
   __int128 v = life.Current - static_cast<__int128>(hits) * (life.Max / 20);
   const std::int32_t floor = life.Max / 100;
@@ -69,7 +135,7 @@ plugin::StateSource::Pos fakeState::PlayerPos() {
 
 std::pair<std::vector<game::Entity>, bool> fakeState::Entities() {
   if (!serveEntities || f.notOk) return {{}, false};
-  return {fixtureEntities(f, tick, x, y), true};
+  return {fixtureEntities(f, tick, x, y, rows), true};
 }
 
 std::pair<game::Progress, bool> fakeState::Progress() {
@@ -86,6 +152,7 @@ std::pair<game::Progress, bool> fakeState::Progress() {
 
 std::pair<std::vector<game::Buff>, bool> fakeState::Buffs() {
   if (f.buffsUnknown || f.notOk) return {{}, false};
+  if (buffList) return {*buffList, true};
   if (!f.buffs) return {{}, true};
   return {fixtureBuffs(tick), true};
 }

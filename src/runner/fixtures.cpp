@@ -93,7 +93,7 @@ Entity placed(Entity e, std::uint32_t id, double dx, double dy, float x, float y
   return e;
 }
 
-Entity monsterRow(const char* rarity) {
+Entity monsterRow(const std::string& rarity) {
   Entity e;
   e.Alive = e.IsMonster = e.Hostile = e.Targetable = e.TargetableOK = e.LifeOK = true;
   e.ActorOK = e.Moving = e.Detailed = true;
@@ -101,7 +101,7 @@ Entity monsterRow(const char* rarity) {
   e.HP = 120;
   e.HPMax = 150;
   e.AnimID = -1;
-  e.Path = std::string("Metadata/Monsters/Fixture/Fixture") + rarity;
+  e.Path = "Metadata/Monsters/Fixture/Fixture" + rarity;
   e.Rarity = rarity;
   return e;
 }
@@ -115,7 +115,8 @@ Entity objectRow(const char* cls, const char* path) {
   return e;
 }
 
-// The rare's cast, when the cast window of --ability-at and --ability-every is open on tick.
+// The rare's cast, when the cast window of --ability-at and --ability-every is open on tick
+// (counted from the tick the scenario set them, 0 without one).
 void castWindow(Entity& rare, const Flags& f, std::int64_t tick, float x, float y) {
   if (f.abilityAt <= 0 || tick < f.abilityAt) return;
   std::int64_t start = f.abilityAt;
@@ -170,9 +171,85 @@ void damage(std::vector<Entity>& rows, std::int64_t d, std::int64_t tick) {
   }
 }
 
+// A cast of a scenario's, while its window is open on tick.
+void scripted(Entity& e, const scriptedCast& c, std::int64_t tick) {
+  const std::int64_t elapsed = tick - c.start;
+  if (elapsed < 0 || elapsed >= c.ticks) return;
+  e.UsingAbility = true;
+  e.Moving = false;
+  e.AnimID = 4242;
+  e.AnimLen = narrow(c.animLen);
+  e.AnimElapsed = narrow(static_cast<double>(elapsed) * fixtureTickSeconds);
+  e.CastAtMe = c.atMe;
+  e.CastDestOK = c.destOK;
+  e.CastDestX = c.destOK ? narrow(c.destX) : 0;
+  e.CastDestY = c.destOK ? narrow(c.destY) : 0;
+  e.CastSkillLive = c.skill;
+}
+
+// A row whose detail was not read: identity, path, class, name and place stay.
+void stale(Entity& e) {
+  Entity bare;
+  bare.ID = e.ID;
+  bare.Addr = e.Addr;
+  bare.Class = e.Class;
+  bare.Path = e.Path;
+  bare.Name = e.Name;
+  bare.IsNamed = e.IsNamed;
+  bare.Rarity = e.Rarity;
+  bare.IsMonster = e.IsMonster;
+  bare.Hostile = e.Hostile;
+  bare.Asleep = e.Asleep;
+  bare.X = e.X;
+  bare.Y = e.Y;
+  bare.Z = e.Z;
+  bare.Dist = e.Dist;
+  bare.AnimID = -1;
+  e = bare;
+}
+
+// A scenario's changes to the rows: hits, deaths, stale rows and casts; vanished rows go.
+void applyChanges(std::vector<Entity>& rows, const entityScript& script, std::int64_t tick) {
+  for (Entity& e : rows) {
+    auto it = script.changes.find(e.ID);
+    if (it == script.changes.end()) continue;
+    const rowChange& c = it->second;
+    if (c.taken > 0 && e.LifeOK) {
+      const __int128 hp = static_cast<__int128>(e.HP) - c.taken;
+      e.HP = hp <= 0 ? 0 : static_cast<std::int32_t>(hp);
+    }
+    if (c.killed) {
+      e.HP = e.ES = 0;
+      e.Alive = e.UsingAbility = e.Moving = false;
+    }
+    if (c.cast && !c.killed) scripted(e, *c.cast, tick);
+    if (c.stale) stale(e);
+  }
+  std::erase_if(rows, [&script](const Entity& e) {
+    auto it = script.changes.find(e.ID);
+    return it != script.changes.end() && it->second.vanished;
+  });
+}
+
 }  // namespace
 
-std::vector<Entity> fixtureEntities(const Flags& f, std::int64_t tick, float x, float y) {
+const std::vector<std::uint32_t>& fixtureIDs() {
+  static const std::vector<std::uint32_t> ids = {1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 20, 21, 16};
+  return ids;
+}
+
+Entity monsterTemplate(const std::string& rarity) { return monsterRow(rarity); }
+
+std::vector<Entity> fixtureEntities(const Flags& f, std::int64_t tick, float x, float y,
+                                    const entityScript& script) {
+  // A row at its offset, moved by what the scenario moved it.
+  auto at = [&](Entity e, std::uint32_t id, double dx, double dy) {
+    if (auto it = script.changes.find(id); it != script.changes.end()) {
+      dx += it->second.dx;
+      dy += it->second.dy;
+    }
+    return placed(std::move(e), id, dx, dy, x, y);
+  };
   Entity second = monsterRow("normal");
   second.ES = 40;
   second.ESMax = 60;
@@ -196,25 +273,27 @@ std::vector<Entity> fixtureEntities(const Flags& f, std::int64_t tick, float x, 
   asleep.Asleep = true;
 
   std::vector<Entity> rows = {
-      placed(monsterRow("normal"), 1, 100, 100, x, y),
-      placed(second, 2, -300, 250, x, y),
-      placed(monsterRow("normal"), 3, 700, -600, x, y),
-      placed(rare, 4, narrow(f.bossDist), 0, x, y),
-      placed(objectRow("Waypoint", "Metadata/MiscellaneousObjects/Waypoint"), 10, -420, -120, x, y),
-      placed(objectRow("Strongbox", "Metadata/Chests/StrongBoxes/Arcanist"), 11, 260, -380, x, y),
-      placed(objectRow("Shrine", "Metadata/Shrines/Diamond"), 12, -180, 520, x, y),
-      placed(objectRow("QuestObject", "Metadata/Terrain/Act1/Objects/Lever"), 13, 520, 340, x, y),
-      placed(objectRow("Stash", "Metadata/MiscellaneousObjects/Stash"), 14, -640, 60, x, y),
-      placed(expedition, 15, 380, 380, x, y),
-      placed(asleep, 20, -700, -520, x, y),
-      placed(asleep, 21, -740, -560, x, y),
+      at(monsterRow("normal"), 1, 100, 100),
+      at(second, 2, -300, 250),
+      at(monsterRow("normal"), 3, 700, -600),
+      at(rare, 4, narrow(f.bossDist), 0),
+      at(objectRow("Waypoint", "Metadata/MiscellaneousObjects/Waypoint"), 10, -420, -120),
+      at(objectRow("Strongbox", "Metadata/Chests/StrongBoxes/Arcanist"), 11, 260, -380),
+      at(objectRow("Shrine", "Metadata/Shrines/Diamond"), 12, -180, 520),
+      at(objectRow("QuestObject", "Metadata/Terrain/Act1/Objects/Lever"), 13, 520, 340),
+      at(objectRow("Stash", "Metadata/MiscellaneousObjects/Stash"), 14, -640, 60),
+      at(expedition, 15, 380, 380),
+      at(asleep, 20, -700, -520),
+      at(asleep, 21, -740, -560),
       // A carrier entity of a monster affix: no class, no life, no actor.
-      placed(objectRow("", "Metadata/Monsters/MonsterMods/MonsterAuraPhysicalThorns1"), 16, -260,
-             -260, x, y),
+      at(objectRow("", "Metadata/Monsters/MonsterMods/MonsterAuraPhysicalThorns1"), 16, -260,
+             -260),
   };
-  castWindow(rows[3], f, tick, x, y);
+  for (const addedRow& a : script.added) rows.push_back(at(a.row, a.row.ID, a.dx, a.dy));
+  castWindow(rows[3], f, tick - script.abilityFrom, x, y);
   if (f.movement) move(rows);
-  if (f.damage > 0) damage(rows, f.damage, tick);
+  if (f.damage > 0) damage(rows, f.damage, tick - script.damageFrom);
+  applyChanges(rows, script, tick);
   if (f.entityRules) {
     rows = entrules::Filter(std::move(rows), [](const Entity& e) -> const std::string& {
              return e.Path;

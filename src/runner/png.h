@@ -24,7 +24,8 @@ std::optional<std::string> pngFlagsError(const Flags& f);
 // The tick --png draws: --png-tick, or the last tick when it is 0.
 int pngTick(const Flags& f);
 
-// A scene of the screen and the stub views of a run with these flags, still without ops.
+// A scene of the screen and the stub views of a run with these flags, still without ops; its
+// views read f at every call, so f must outlive it.
 render::Scene pngScene(const Flags& f);
 
 // Loads the renderer from beside the running executable. Errors name the file and why it could

@@ -12,7 +12,14 @@ const std::string* printSink::holder(const std::map<std::string, std::set<std::s
   return nullptr;
 }
 
+namespace {
+base::MaybeError deviceFailed() {
+  return base::Error("the input device failed (the scenario scripted a failing device)");
+}
+}  // namespace
+
 base::MaybeError printSink::Tap(const std::string& key) {
+  if (failing) return deviceFailed();
   if (const std::string* owner = holder(holds, key)) {
     report.Input({.op = "press", .key = key, .owner = *owner, .refused = true});
     return base::MakeError("key %q is currently held by %s; it cannot be tapped until that hold ends",
@@ -24,6 +31,7 @@ base::MaybeError printSink::Tap(const std::string& key) {
 }
 
 base::MaybeError printSink::Hold(const std::string& owner, const std::string& key) {
+  if (failing) return deviceFailed();
   holds[owner].insert(key);
   ++overrideHolds;
   report.Input({.op = "hold", .key = key, .owner = owner});
@@ -31,6 +39,7 @@ base::MaybeError printSink::Hold(const std::string& owner, const std::string& ke
 }
 
 base::MaybeError printSink::HoldButton(const std::string& owner, const std::string& button) {
+  if (failing) return deviceFailed();
   btnHolds[owner].insert(button);
   ++overrideHolds;
   report.Input({.op = "hold_button", .key = button, .owner = owner});
@@ -38,12 +47,14 @@ base::MaybeError printSink::HoldButton(const std::string& owner, const std::stri
 }
 
 base::MaybeError printSink::MoveTo(int x, int y) {
+  if (failing) return deviceFailed();
   ++mouseOps;
   report.Input({.op = "move", .x = x, .y = y});
   return std::nullopt;
 }
 
 base::MaybeError printSink::Click(int x, int y, const std::string& button) {
+  if (failing) return deviceFailed();
   if (const std::string* owner = holder(btnHolds, button)) {
     report.Input({.op = "click", .key = button, .owner = *owner, .x = x, .y = y, .refused = true});
     return base::MakeError(
@@ -56,6 +67,7 @@ base::MaybeError printSink::Click(int x, int y, const std::string& button) {
 }
 
 base::MaybeError printSink::CounterRelease(const std::string& key) {
+  if (failing) return deviceFailed();
   ++counterReleases;
   report.Input({.op = "counter_release", .key = key});
   return std::nullopt;
@@ -122,5 +134,15 @@ fakeKeys::fakeKeys(const std::vector<std::string>& down, const std::vector<std::
       idleMs(idleMs),
       mouseX(mouseX),
       mouseY(mouseY) {}
+
+void fakeKeys::reread(const std::vector<std::string>& downKeys,
+                      const std::vector<std::string>& buttonList, std::int64_t idle, int x,
+                      int y) {
+  down = std::set<std::string>(downKeys.begin(), downKeys.end());
+  buttons = std::set<std::string>(buttonList.begin(), buttonList.end());
+  idleMs = idle;
+  mouseX = x;
+  mouseY = y;
+}
 
 }  // namespace larkbench

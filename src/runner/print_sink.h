@@ -39,6 +39,10 @@ class printSink : public plugin::InputSink {
   plugin::SyntheticLedger* Ledger() override { return ledger; }
   void Close() override {}
 
+  // A device that fails: every send (tap, hold, move, click, counter-release) returns this
+  // sink's failure and prints nothing; releases still work. A scenario switches it.
+  bool failing = false;
+
   std::vector<std::string> taps;
   std::map<std::string, std::set<std::string>> holds;
   std::map<std::string, std::set<std::string>> btnHolds;
@@ -55,7 +59,8 @@ class printSink : public plugin::InputSink {
 };
 
 // The scripted keyboard: held keys, one-shot presses and held buttons from the command line.
-// All lookups are exact (no case folding); a scripted press is delivered once per run.
+// All lookups are exact (no case folding); a press of --pressed-keys is delivered once per run,
+// a scenario's press once in its tick.
 class fakeKeys : public plugin::KeyState {
  public:
   fakeKeys(const std::vector<std::string>& down, const std::vector<std::string>& pressed,
@@ -65,10 +70,23 @@ class fakeKeys : public plugin::KeyState {
   bool Down(const std::string& name) override { return down.count(name) > 0; }
   std::int64_t IdleMs() override { return idleMs; }
   Pointer Mouse() override { return {mouseX, mouseY, true}; }
-  bool TakePressed(const std::string& name) override { return pressed.erase(name) > 0; }
+  bool TakePressed(const std::string& name) override {
+    return pressed.erase(name) > 0 || tickPressed.erase(name) > 0;
+  }
+
+  // A scenario's keyboard. A key held stays down until released; a press is delivered in the
+  // tick it is for (this one, or with next the next one) and gone after it.
+  void hold(const std::string& key) { down.insert(key); }
+  void release(const std::string& key) { down.erase(key); }
+  void press(const std::string& key, bool next) { (next ? nextPressed : tickPressed).insert(key); }
+  // At the start of a tick: the last tick's presses not taken are gone, the next ones come.
+  void startTick() { tickPressed = std::move(nextPressed), nextPressed.clear(); }
+  // Reads what the flags script again: held keys, mouse buttons, idle time and pointer.
+  void reread(const std::vector<std::string>& downKeys, const std::vector<std::string>& buttonList,
+              std::int64_t idle, int x, int y);
 
  private:
-  std::set<std::string> down, pressed, buttons;
+  std::set<std::string> down, pressed, buttons, tickPressed, nextPressed;
   std::int64_t idleMs;
   int mouseX, mouseY;
 };

@@ -155,6 +155,7 @@ class sinkRecord : public Report {
  public:
   void Notice(std::string_view) override {}
   void Log(const std::string&, std::string_view) override {}
+  void Scenario(std::int64_t, std::string_view) override {}
   void Attempt(const plugin::InputAttempt&) override {}
   void Input(const sinkEvent& ev) override {
     lines.push_back(base::Sprintf("%s key=%s owner=%s at=%d,%d refused=%v keys=%v buttons=%v",

@@ -3,30 +3,31 @@
 namespace larkbench {
 
 StubViews stubViews(const Flags& f) {
-  const bool live = !f.notOk;
-  const bool mapLive = f.map && live, entLive = f.entities && live, tacLive = f.tac && live;
-  const double px = f.x, py = f.y;
+  const Flags* p = &f;
+  auto mapLive = [p] { return p->map && !p->notOk; };
+  auto entLive = [p] { return p->entities && !p->notOk; };
+  auto tacLive = [p] { return p->tac && !p->notOk; };
   StubViews v;
   v.Project = [=](double wx, double wy) -> plugin::Projected {
-    if (!mapLive) return {};
-    return {(wx - px) * 0.1 + 1280, (wy - py) * 0.1 + 720, true};
+    if (!mapLive()) return {};
+    return {(wx - p->x) * 0.1 + 1280, (wy - p->y) * 0.1 + 720, true};
   };
   v.Camera = [=](double wx, double wy, double wz) -> plugin::Projected {
-    if (!entLive) return {};
-    return {(wx - px) * 0.2 + 1280, (wy - py) * 0.2 + 800 - 0.1 * wz, true};
+    if (!entLive()) return {};
+    return {(wx - p->x) * 0.2 + 1280, (wy - p->y) * 0.2 + 800 - 0.1 * wz, true};
   };
-  v.CameraOK = [=] { return entLive; };
+  v.CameraOK = entLive;
   v.TacProject = [=](double wx, double wy) -> plugin::Projected {
-    if (!tacLive) return {};
-    return {(wx - px) / 10 + 1280, (wy - py) / 10 + 800, true};
+    if (!tacLive()) return {};
+    return {(wx - p->x) / 10 + 1280, (wy - p->y) / 10 + 800, true};
   };
-  v.TacShown = [=] { return tacLive; };
+  v.TacShown = tacLive;
   v.TacUnproject = [=](double sx, double sy) -> plugin::Projected {
-    if (!tacLive) return {};
-    return {(sx - 1280) * 10 + px, (sy - 800) * 10 + py, true};
+    if (!tacLive()) return {};
+    return {(sx - 1280) * 10 + p->x, (sy - 800) * 10 + p->y, true};
   };
   v.TacZoom = [=]() -> std::pair<double, bool> {
-    if (!tacLive) return {0, false};
+    if (!tacLive()) return {0, false};
     return {10, true};
   };
   return v;

@@ -32,7 +32,8 @@ struct StubViews {
   std::function<std::pair<double, bool>()> TacZoom;
 };
 
-// The stubs for a run with these flags. They copy what they need, so they outlive f.
+// The stubs for a run with these flags. They read f at every call, so that a scenario's changes
+// show; f must outlive them.
 StubViews stubViews(const Flags& f);
 
 }  // namespace larkbench
