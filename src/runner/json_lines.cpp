@@ -200,6 +200,13 @@ void jsonLines::Notice(std::string_view text) {
   write(out, o);
 }
 
+void jsonLines::Scenario(std::int64_t tick, std::string_view text) {
+  json o = typed("scenario");
+  o["tick"] = tick;
+  setText(o, "text", text);
+  write(out, o);
+}
+
 void jsonLines::Log(const std::string& plugin, std::string_view text) {
   json o = typed("log");
   setTextOrNull(o, "plugin", plugin);

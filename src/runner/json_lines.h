@@ -36,6 +36,7 @@ class jsonLines : public Report {
 
   void Notice(std::string_view text) override;
   void Log(const std::string& plugin, std::string_view text) override;
+  void Scenario(std::int64_t tick, std::string_view text) override;
   void Attempt(const plugin::InputAttempt& a) override;
   void Input(const sinkEvent& ev) override;
   void Header(const runHeader& h) override;

@@ -96,6 +96,9 @@ class Report {
   virtual void Notice(std::string_view text) = 0;
   // A host message, about the plugin of that file (empty: about no one plugin).
   virtual void Log(const std::string& plugin, std::string_view text) = 0;
+  // A call a scenario made of the world, on the tick it was made in: its line without
+  // "scenario: ".
+  virtual void Scenario(std::int64_t tick, std::string_view text) = 0;
   // A plugin's request to send input, with its outcome.
   virtual void Attempt(const plugin::InputAttempt& a) = 0;
   // Something the printing sink did.

@@ -19,7 +19,10 @@
 #include "runner/report.h"
 #include "runner/strict.h"
 #include "runner/views.h"
+#include "runner/scenario.h"
 #include "runner/watch.h"
+#include "runner/world.h"
+#include "runner/world_calls.h"
 #include "terrainfix/terrainfix.h"
 
 namespace larkbench {
@@ -30,111 +33,7 @@ using plugin::PluginPtr;
 
 namespace {
 
-inline constexpr double entityRadius = 3000;
 inline constexpr auto realTick = std::chrono::milliseconds(50);
-
-// What a run builds around the host: the game clock, the scripted game, the printing sink and
-// the scripted keyboard, the historian, and the host over them, loaded. Each member is built
-// from those above it; the host holds pointers to them all, so a world never moves.
-struct world {
-  world(const Flags& f, base::Clock& wall, Report& report,
-        std::shared_ptr<const game::Terrain> terrain, const std::string& dir);
-  world(const world&) = delete;
-  world& operator=(const world&) = delete;
-
-  // Closes the host (every plugin's on_unload runs) and returns status.
-  int close(int status) {
-    host->Close();
-    return status;
-  }
-
-  const Flags& f;
-  Report& report;
-  // The real clock: the runner sleeps on it and hook deadlines run on it.
-  base::Clock& wall;
-  // Game time: the real clock, or under --virtual-time one that moves only by a tick per pass.
-  base::FakeClock virtualClock;
-  base::Clock& clock;
-  fakeState scripted;
-  plugin::SyntheticLedger ledger;
-  printSink sink;
-  fakeKeys keys;
-  events::Historian historian;
-  const base::TimePoint startTime;
-  const std::shared_ptr<const game::Terrain> grid;  // --terrain's, or none
-  std::unique_ptr<Host> host;
-
- private:
-  plugin::Options options(const std::string& dir);
-};
-
-world::world(const Flags& f, base::Clock& wall, Report& report,
-             std::shared_ptr<const game::Terrain> terrain, const std::string& dir)
-    : f(f),
-      report(report),
-      wall(wall),
-      clock(f.virtualTime ? static_cast<base::Clock&>(virtualClock) : wall),
-      scripted(f),
-      ledger(clock),
-      sink(report, ledger),
-      keys(splitList(f.heldKeys), splitList(f.pressedKeys), splitList(f.mouseButtons), f.idleMs,
-           f.mouseX, f.mouseY),
-      startTime(clock.Now()),
-      grid(std::move(terrain)) {
-  host = Host::New(options(dir));
-  host->Load();
-}
-
-// The host's options: the scripted game, the fakes, the stub views and the report.
-plugin::Options world::options(const std::string& dir) {
-  const bool live = !f.notOk;
-  plugin::Options o;
-  o.Dir = dir;
-  o.State = &scripted;
-  o.Input = &sink;
-  o.KeyState = &keys;
-  o.Screen = [] { return std::pair<int, int>(screenW, screenH); };
-  o.MapShown = [this, live] { return f.map && live; };
-  o.Focused = [this] { return f.focused; };
-  o.Log = [](const std::string&, const base::Args&) {};
-  if (!f.quiet) {
-    o.LogAbout = [this](const std::string& plugin, const std::string& format,
-                        const base::Args& args) { report.Log(plugin, base::Format(format, args)); };
-  }
-  o.Attempt = [this](const plugin::InputAttempt& a) { report.Attempt(a); };
-  StubViews views = stubViews(f);
-  o.Project = views.Project;
-  o.Camera = views.Camera;
-  o.CameraOK = views.CameraOK;
-  o.TacProject = views.TacProject;
-  o.TacShown = views.TacShown;
-  o.TacUnproject = views.TacUnproject;
-  o.TacZoom = views.TacZoom;
-  o.EntityRadius = entityRadius;
-  o.Terrain = [grid = grid]() -> std::pair<const game::Terrain*, bool> {
-    if (!grid) return {nullptr, false};
-    return {grid.get(), game::Valid(grid.get())};
-  };
-  o.Tick = realTick;
-  o.Budget = realTick;
-  o.Landmarks = [this](float, float, bool) { return scripted.Landmarks(); };
-  o.Routes = [this] { return scripted.Routes(); };
-  const bool entLive = f.entities && live;
-  o.Events = [this, entLive]() -> std::pair<events::EventsSnapshot, bool> {
-    return {historian.Snapshot(), entLive};
-  };
-  o.GameClock = &clock;
-  o.DeadlineClock = &wall;
-  if (f.virtualTime) o.MeasuredPlaceholder = measuredPlaceholder;
-  return o;
-}
-
-// The plugins that run: the target and the --with companions, in host order.
-struct selection {
-  PluginPtr target;
-  std::vector<PluginPtr> companions;
-  std::vector<PluginPtr> running;  // the target, then the companions
-};
 
 // Why a run ends early: the text for the error stream and the exit status.
 struct stop {
@@ -147,8 +46,15 @@ struct picture {
   const render::Entry* renderer = nullptr;
   render::Scene scene;
 
-  // Adds what the running plugins published: the companions first, the target on top.
-  void take(const selection& sel) {
+  // The flags the picture's views read: the game's as they stood on the picture's tick.
+  Flags at;
+
+  // Takes the views of the tick and adds what the running plugins published: the companions
+  // first, the target on top.
+  void take(const world& w) {
+    const selection& sel = w.sel;
+    at = w.gameFlags;
+    scene = pngScene(at);
     for (const PluginPtr& c : sel.companions) {
       std::vector<draw::DrawOp> theirs = c->Ops();
       scene.Ops.insert(scene.Ops.end(), theirs.begin(), theirs.end());
@@ -164,7 +70,6 @@ std::optional<stop> loadPicture(const Flags& f, picture& pic) {
   auto [entry, err] = loadRenderer();
   if (err) return stop{Sprintf("--png: %v\n", *err), exitUsage};
   pic.renderer = entry;
-  pic.scene = pngScene(f);
   return std::nullopt;
 }
 
@@ -175,10 +80,7 @@ std::optional<stop> loadTerrain(const Flags& f, Report& report,
   terrainfix::Loaded t = terrainfix::loadTerrainFixture(f.terrain);
   if (t.err) return stop{Sprintf("--terrain: %v\n", *t.err), exitUsage};
   grid = t.grid;
-  if (!f.quiet) {
-    report.Notice(Sprintf("terrain: %s %dx%d, %d walkable cells", t.name, grid ? grid->Width : 0,
-                          grid ? grid->Height : 0, game::WalkableCells(grid.get())));
-  }
+  if (!f.quiet) report.Notice(terrainNotice(t));
   return std::nullopt;
 }
 
@@ -239,8 +141,8 @@ std::optional<stop> choose(world& w, const std::string& targetFile, const std::s
   return std::nullopt;
 }
 
-// The notices of --allow-override. Returns whether the ticks sleep their real 50ms.
-bool noteOverride(const Flags& f, Report& report) {
+// The notices of --allow-override.
+void noteOverride(const Flags& f, Report& report) {
   if (!f.allowKeys) {
     report.Notice("--allow-override without --allow-keys: a session that holds or suppresses "
                   "keys will be refused (steer-only sessions still run). Add --allow-keys to "
@@ -255,18 +157,16 @@ bool noteOverride(const Flags& f, Report& report) {
       report.Notice("--allow-override under --virtual-time: override timing follows the virtual "
                     "clock, so ticks do not sleep");
     }
-    return false;
+    return;
   }
   if (!f.realtime && !f.quiet) {
     report.Notice("--allow-override forces --realtime: override timing is wall-clock, so ticks "
                   "sleep their real 50ms");
   }
-  return true;
 }
 
-// Grants every running plugin the permissions the flags ask for. Returns whether the ticks
-// sleep their real 50ms.
-bool grant(world& w, const std::vector<PluginPtr>& running) {
+// Grants every running plugin the permissions the flags ask for.
+void grant(world& w, const std::vector<PluginPtr>& running) {
   Host& host = *w.host;
   if (w.f.allowKeys) {
     for (const PluginPtr& p : running) host.SetPluginAllowKeys(*p, true);
@@ -275,10 +175,44 @@ bool grant(world& w, const std::vector<PluginPtr>& running) {
     host.SetAllowMouse(true);
     for (const PluginPtr& p : running) host.SetPluginAllowMouse(*p, true);
   }
-  if (!w.f.allowOverride) return w.f.realtime;
+  if (!w.f.allowOverride) return;
   host.SetAllowOverride(true);
   for (const PluginPtr& p : running) host.SetPluginAllowOverride(*p, true);
-  return noteOverride(w.f, w.report);
+  noteOverride(w.f, w.report);
+}
+
+// Sets each --set value on the target or the named companion, as a settings file's set.ID
+// is read. A malformed --set, an undeclared id or a value that does not read ends the run.
+std::optional<stop> applySets(world& w, const std::string& targetFile) {
+  for (const std::string& spec : w.f.set) {
+    const std::size_t eq = spec.find('=');
+    std::string file = targetFile, id = spec.substr(0, eq);
+    if (const std::size_t colon = id.find(".lua:"); colon != std::string::npos) {
+      file = id.substr(0, colon + 4);
+      id = id.substr(colon + 5);
+    }
+    if (eq == std::string::npos || id.empty()) {
+      return stop{Sprintf("--set %s: expected ID=VALUE or FILE.lua:ID=VALUE\n", spec), exitUsage};
+    }
+    const std::string value = spec.substr(eq + 1);
+    PluginPtr p;
+    for (const PluginPtr& r : w.sel.running) {
+      if (r->File == file) p = r;
+    }
+    if (!p) {
+      return stop{Sprintf("--set %s: %s is neither the target nor a --with companion\n", spec,
+                          file),
+                  exitUsage};
+    }
+    auto [decl, declared] = p->settings->decl(id);
+    if (!declared) {
+      return stop{Sprintf("--set %s: %s declares no setting %q\n", spec, file, id), exitUsage};
+    }
+    auto [v, err] = decl.parse(value);
+    if (err) return stop{Sprintf("--set %s: %v\n", spec, *err), exitUsage};
+    p->settings->set(id, v);
+  }
+  return std::nullopt;
 }
 
 runHeader headerOf(const selection& sel, const std::string& targetFile) {
@@ -291,26 +225,67 @@ runHeader headerOf(const selection& sel, const std::string& targetFile) {
   return h;
 }
 
-// The ticks: the historian fed, one pass and one override frame, the picture's ops on its
-// tick, and the tick reported.
-void tickLoop(world& w, const selection& sel, bool realtime, picture& pic) {
+// Whether the ticks sleep their real 50ms: --realtime, or the override permission granted (by
+// the flags or a scenario) outside virtual time.
+bool realTicks(const world& w) {
+  return w.f.realtime || (w.gameFlags.allowOverride && !w.f.virtualTime);
+}
+
+// The scenario of --scenario, loaded before anything runs, and the world it acts through.
+struct script {
+  std::unique_ptr<Scenario> scenario;
+  std::unique_ptr<worldCalls> calls;
+
+  // What a call of the scenario came to: its error, or the reload it asked for failing, ends
+  // the run.
+  std::optional<stop> after(base::MaybeError err) {
+    if (!err) err = calls->afterCall();
+    if (!err) return std::nullopt;
+    return stop{Sprintf("--scenario: %v\n", *err), exitUsage};
+  }
+};
+
+std::optional<stop> loadScenario(const Flags& f, base::Clock& wall, script& s) {
+  if (f.scenario.empty()) return std::nullopt;
+  auto [scenario, err] = Scenario::Load(f.scenario, wall);
+  if (err) return stop{Sprintf("--scenario: %v\n", *err), exitUsage};
+  s.scenario = std::move(scenario);
+  return std::nullopt;
+}
+
+// The ticks: the scenario's on_tick, the historian fed, one pass and one override frame, the
+// picture's ops on its tick, the tick reported, and the scenario's on_input for each input
+// attempt of the tick. A scenario's error ends them.
+std::optional<stop> tickLoop(world& w, picture& pic, script& s) {
   const Flags& f = w.f;
+  w.keepAttempts = s.scenario != nullptr;
   for (int i = 1; i <= f.ticks; ++i) {
-    if (realtime && i > 1) w.wall.Sleep(realTick);
+    if (realTicks(w) && i > 1) w.wall.Sleep(realTick);
     w.scripted.tick = i;
+    w.keys.startTick();
+    if (s.scenario) {
+      if (std::optional<stop> end = s.after(s.scenario->OnTick(i))) return end;
+    }
     double at = std::chrono::duration<double>(w.clock.Now() - w.startTime).count();
     std::vector<events::Event> evs = feedHistorian(w.historian, w.scripted, at);
+    w.attempts.clear();
     w.host->Step();
     // A pass takes one tick of game time, so the override frame after it sees the tick's end.
     if (f.virtualTime) w.virtualClock.Advance(realTick);
     w.host->OverrideFrame();
-    if (pic.renderer && i == pngTick(f)) pic.take(sel);
+    if (pic.renderer && i == pngTick(f)) pic.take(w);
     std::optional<std::chrono::microseconds> took;
     if (!f.virtualTime) {
-      took = std::chrono::duration_cast<std::chrono::microseconds>(sel.target->LastTick());
+      took = std::chrono::duration_cast<std::chrono::microseconds>(w.sel.target->LastTick());
     }
-    w.report.Tick({i, took, *sel.target, sel.companions, evs});
+    w.report.Tick({i, took, *w.sel.target, w.sel.companions, evs});
+    if (!s.scenario) continue;
+    const std::vector<plugin::InputAttempt> attempts = std::move(w.attempts);
+    for (const plugin::InputAttempt& a : attempts) {
+      if (std::optional<stop> end = s.after(s.scenario->OnInput(i, a))) return end;
+    }
   }
+  return std::nullopt;
 }
 
 runSummary summaryOf(world& w, const std::vector<PluginPtr>& running) {
@@ -319,9 +294,9 @@ runSummary summaryOf(world& w, const std::vector<PluginPtr>& running) {
   s.mouseOps = w.sink.mouseOps;
   s.overrideHolds = w.sink.overrideHolds;
   s.counterReleases = w.sink.counterReleases;
-  s.allowKeys = w.f.allowKeys;
-  s.allowMouse = w.f.allowMouse;
-  s.allowOverride = w.f.allowOverride;
+  s.allowKeys = w.gameFlags.allowKeys;
+  s.allowMouse = w.gameFlags.allowMouse;
+  s.allowOverride = w.gameFlags.allowOverride;
   const events::Tally tally = w.historian.Snapshot().Tally;
   s.kills = tally.Kills;
   s.casts = tally.Casts;
@@ -334,8 +309,8 @@ runSummary summaryOf(world& w, const std::vector<PluginPtr>& running) {
 }
 
 // After the last tick: the summary, the picture, the host closed, and --strict's verdict.
-int finish(world& w, const selection& sel, const picture& pic, Output& out) {
-  w.report.Summary(summaryOf(w, sel.running));
+int finish(world& w, const picture& pic, Output& out) {
+  w.report.Summary(summaryOf(w, w.sel.running));
   if (pic.renderer) {
     std::size_t leftOut = 0;
     if (base::MaybeError err = writePNG(*pic.renderer, pic.scene, w.f.png, leftOut)) {
@@ -349,7 +324,7 @@ int finish(world& w, const selection& sel, const picture& pic, Output& out) {
   }
   w.close(exitRun);
   if (!w.f.strict) return exitRun;
-  std::string line = StrictLine(sel.running);
+  std::string line = StrictLine(w.sel.running);
   if (line.empty()) return exitRun;
   out.Err(line);
   return exitStrict;
@@ -362,8 +337,10 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
   const std::string targetFile = base::LastElement(target);
   std::unique_ptr<Report> report = makeReport(f, out);
   picture pic;
+  script scenario;
   std::shared_ptr<const game::Terrain> grid;
   std::optional<stop> early = loadPicture(f, pic);
+  if (!early) early = loadScenario(f, wall, scenario);
   if (!early) early = loadTerrain(f, *report, grid);
   if (early) {
     out.Err(early->why);
@@ -373,15 +350,28 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
   noteFixtures(w);
   // The master switch comes before the selection, so its line is the first of the grants.
   if (f.allowKeys) w.host->SetAllowKeys(true);
-  selection sel;
-  if (std::optional<stop> s = choose(w, targetFile, dir, sel)) {
+  std::optional<stop> s = choose(w, targetFile, dir, w.sel);
+  if (!s) {
+    grant(w, w.sel.running);
+    s = applySets(w, targetFile);
+  }
+  if (s) {
     out.Err(s->why);
     return w.close(s->status);
   }
-  const bool realtime = grant(w, sel.running);
-  report->Header(headerOf(sel, targetFile));
-  tickLoop(w, sel, realtime, pic);
-  return finish(w, sel, pic, out);
+  if (scenario.scenario) {
+    scenario.calls = std::make_unique<worldCalls>(w, f.scenario);
+    scenario.scenario->Bind(*scenario.calls);
+  }
+  report->Header(headerOf(w.sel, targetFile));
+  if (std::optional<stop> end = tickLoop(w, pic, scenario)) {
+    // The ticks before it stand: the summary closes the run as at its end.
+    w.report.Summary(summaryOf(w, w.sel.running));
+    w.close(end->status);
+    out.Err(end->why);
+    return end->status;
+  }
+  return finish(w, pic, out);
 }
 
 // The complaint (with its line end) when the flags cannot make one run together.

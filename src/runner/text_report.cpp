@@ -44,6 +44,12 @@ void textReport::Notice(std::string_view text) {
 
 void textReport::Log(const std::string&, std::string_view text) { Notice(text); }
 
+void textReport::Scenario(std::int64_t, std::string_view text) {
+  out.Out("scenario: ");
+  out.Out(text);
+  out.Out("\n");
+}
+
 void textReport::Input(const sinkEvent& ev) {
   out.Out(sinkLine(ev));
   out.Out("\n");

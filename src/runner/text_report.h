@@ -30,6 +30,7 @@ class textReport : public Report {
 
   void Notice(std::string_view text) override;
   void Log(const std::string& plugin, std::string_view text) override;
+  void Scenario(std::int64_t tick, std::string_view text) override;
   void Attempt(const plugin::InputAttempt&) override {}
   void Input(const sinkEvent& ev) override;
   void Header(const runHeader& h) override;

@@ -1,0 +1,36 @@
+// The world a scenario scripts: each call of its world table checked against what the flags
+// and the host accept, its line printed, and carried out on the run's world (world.h): the
+// scripted game's flags and rows, the keyboard, the printing sink and the host's switches.
+#pragma once
+
+#include "runner/namespaces.h"
+
+#include <set>
+#include <string>
+
+#include "runner/scenario.h"
+#include "runner/world.h"
+
+namespace larkbench {
+
+class worldCalls : public scenarioWorld {
+ public:
+  // scenarioPath names the scenario where the host logs a change's source.
+  worldCalls(world& w, std::string scenarioPath);
+
+  base::MaybeError Call(const worldCall& call, std::int64_t& id) override;
+
+  // A reload the scenario asked for, done after its call returned: the folder loaded again and
+  // the run's plugins found again by file. An error when the target or a companion is gone.
+  base::MaybeError afterCall();
+
+  // What the calls work on; the calls are the dispatch table of world_calls.cpp.
+  world& w;
+  const std::string scenarioPath;
+  bool reloadAsked = false;
+  std::uint32_t nextID = 101;
+  std::set<std::uint32_t> rowIDs;  // the fixture's and the added rows', for the handles
+  bool sinkAbsent = false;         // the host has no input sink
+};
+
+}  // namespace larkbench
