@@ -320,6 +320,15 @@ int guardedTrampoline(lua_State* L) {
 
 }  // namespace
 
+std::vector<std::string> WorldFunctionNames() {
+  std::vector<std::string> out;
+  for (const auto& fn : worldFunctions) {
+    out.push_back(std::string(fn.table) + (*fn.table ? "." : "") + fn.name);
+  }
+  for (const char* verb : handleMethods) out.push_back(std::string("monster:") + verb);
+  return out;
+}
+
 const scenarioValue* scenarioValue::field(std::string_view name) const {
   for (const auto& [k, v] : fields) {
     if (k == name) return &v;
@@ -403,6 +412,11 @@ std::pair<std::unique_ptr<Scenario>, base::MaybeError> Scenario::Load(const std:
   if (base::MaybeError err = sandbox::compile(s->L, text, "@" + path)) return {nullptr, err};
   text = std::string();
   sandbox::callResult r = sandbox::protectedCall(s->L, 0, callBudget);
+  if (r.timedOut) {
+    return {nullptr, base::MakeError("%s: its top level ran past the %v a scenario call has: %s",
+                                     path, std::chrono::duration_cast<base::Duration>(callBudget),
+                                     r.message)};
+  }
   if (r.status != 0) {
     return {nullptr, base::Error(r.message.starts_with(path + ":") ? r.message
                                                                     : path + ": " + r.message)};
@@ -423,6 +437,11 @@ base::MaybeError Scenario::call(const char* hook, std::int64_t t, const plugin::
   lua_pushlightuserdata(L, &h);
   sandbox::callResult r = sandbox::protectedCall(L, 1, callBudget);
   if (r.status == 0) return std::nullopt;
+  if (r.timedOut) {
+    // A time-out stops the scenario wherever it was, so it names the call instead of a line.
+    return base::MakeError("%s: %s(%d) ran past the %v a scenario call has: %s", path, hook, t,
+                           std::chrono::duration_cast<base::Duration>(callBudget), r.message);
+  }
   return base::Error(r.message.starts_with(path + ":") ? r.message : path + ": " + r.message);
 }
 

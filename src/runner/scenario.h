@@ -64,6 +64,10 @@ class scenarioWorld {
 // quoted. monsters.add puts the new row's ID first, and a handle's call reads "monster ID:verb".
 std::string lineOf(const worldCall& call, std::int64_t id);
 
+// Every function the world table offers, as its lines name them ("set", "player.hit",
+// "monsters.add", ...), then the handles' methods ("monster:kill", ...): the installed API.
+std::vector<std::string> WorldFunctionNames();
+
 class Scenario {
  public:
   // Reads and runs the file (its top level, under the same 50 ms as a call). clock measures the
