@@ -32,7 +32,7 @@ fakeState::fakeState(const Flags& flags) : f(flags) {
   y = narrow(f.y);
   if (!f.noFlasks) flasks = fixtureFlasks();
   serveEntities = f.entities;
-  if (f.zoneAt > 0) portals.push_back(f.zoneAt);
+  if (f.zoneAt > 0) portalsTaken = 1;
 }
 
 void fakeState::reread(std::string_view flag) {
@@ -60,7 +60,7 @@ void fakeState::reread(std::string_view flag) {
   }
 }
 
-void fakeState::portal(std::int64_t start) { portals.push_back(start); }
+void fakeState::portal(std::int64_t start) { lastPortal = {start, ++portalsTaken}; }
 
 void fakeState::rebaseLife(std::int32_t current, std::int32_t max) {
   life = {current, max};
@@ -94,17 +94,17 @@ bool fakeState::OK() { return !f.notOk; }
 
 std::uint64_t fakeState::AreaID() {
   if (f.notOk) return 0;
-  // The portal taken latest by now governs (of two on one tick, the later call); the k-th
-  // portal leads to the k-th new zone.
-  std::size_t governs = portals.size();
-  for (std::size_t k = 0; k < portals.size(); ++k) {
-    if (portals[k] <= tick && (governs == portals.size() || portals[k] >= portals[governs])) {
-      governs = k;
-    }
+  // The portal taken latest by now governs (on one tick, the scenario's); the k-th portal leads
+  // to the k-th new zone.
+  std::int64_t start = 0;
+  std::uint64_t number = 0;
+  if (f.zoneAt > 0 && f.zoneAt <= tick) start = f.zoneAt, number = 1;
+  if (lastPortal.number > 0 && lastPortal.start <= tick && (number == 0 || lastPortal.start >= start)) {
+    start = lastPortal.start, number = lastPortal.number;
   }
-  if (governs == portals.size()) return startAreaID;
-  if (tick - portals[governs] < 2) return 0;  // the load screen's two ticks
-  return portalAreaID + governs;
+  if (number == 0) return startAreaID;
+  if (tick - start < 2) return 0;  // the load screen's two ticks
+  return portalAreaID + number - 1;
 }
 
 game::Vitals fakeState::lifeAfterHits() const {

@@ -27,6 +27,9 @@ constexpr int maxEntries = 1024;
 constexpr std::size_t maxTextBytes = std::size_t(64) << 10;
 // A table inside an argument may hold tables (a list of records), but no deeper.
 constexpr int maxDepth = 2;
+// World calls one call of the scenario may make: each prints a line and may grow the world, so
+// a loop of them is bounded like a plugin's drawing.
+constexpr int maxWorldCalls = 10000;
 
 // The functions of the world table, by sub-table ("" is the world itself), as their lines
 // name them.
@@ -158,6 +161,9 @@ int worldFunction(lua_State* L) {
   Scenario& s = scenarioOf(L);
   worldCall c;
   c.name = lua_tostring(L, lua_upvalueindex(2));
+  if (++s.calls > maxWorldCalls) {
+    luaL_error(L, "more than %d world calls in one call of the scenario", maxWorldCalls);
+  }
   int first = 1;
   if (c.name.starts_with("monster:")) {
     scenarioValue id;
@@ -431,6 +437,7 @@ Scenario::~Scenario() {
 base::MaybeError Scenario::call(const char* hook, std::int64_t t, const plugin::InputAttempt* a) {
   tick = t;
   afterPass = a != nullptr;
+  calls = 0;
   hookCall h{this, hook, t, a};
   // Two pushes onto the stack's free minimum allocate nothing.
   lua_rawgeti(L, LUA_REGISTRYINDEX, trampoline);

@@ -91,6 +91,7 @@ class Scenario {
   scenarioWorld* world = nullptr;
   std::int64_t tick = 0;
   bool afterPass = false;
+  int calls = 0;        // world calls made by the running hook
   int worldRef = -2;    // the registry's world table
   int handleMeta = -2;  // the registry's metatable of monster handles
   int trampoline = -2;  // the registry's hook trampoline

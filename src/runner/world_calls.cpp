@@ -124,6 +124,8 @@ MaybeError readFinite(const scenarioValue& v, const std::string& what, double& o
 }
 
 constexpr double int32Max = 2147483647;
+// Every added row costs every later tick, so a scenario adds a bounded number.
+constexpr std::size_t maxAddedRows = 1000;
 
 // What an absent record reads as.
 const scenarioValue& emptyTable() {
@@ -257,6 +259,9 @@ MaybeError callAdd(worldCalls& s, const worldCall& c, std::int64_t& id,
   if (!e) e = opt(r, "asleep", asleep, readBool);
   if (!e) e = opt(r, "hostile", hostile, readBool);
   if (e) return e;
+  if (s.w.scripted.rows.added.size() >= maxAddedRows) {
+    return MakeError("the world holds at most %d added monsters", maxAddedRows);
+  }
   id = s.nextID;
   announce();
   addedRow row{monsterTemplate(rarity), dx, dy};

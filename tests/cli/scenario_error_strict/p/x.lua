@@ -1,0 +1,1 @@
+function on_tick() error("every tick fails") end
