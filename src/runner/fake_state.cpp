@@ -60,7 +60,10 @@ void fakeState::reread(std::string_view flag) {
   }
 }
 
-void fakeState::portal(std::int64_t start) { lastPortal = {start, ++portalsTaken}; }
+void fakeState::portal(std::int64_t start) {
+  if (lastPortal.start < start) previousPortal = lastPortal;
+  lastPortal = {start, ++portalsTaken};
+}
 
 void fakeState::rebaseLife(std::int32_t current, std::int32_t max) {
   life = {current, max};
@@ -99,8 +102,10 @@ std::uint64_t fakeState::AreaID() {
   std::int64_t start = 0;
   std::uint64_t number = 0;
   if (f.zoneAt > 0 && f.zoneAt <= tick) start = f.zoneAt, number = 1;
-  if (lastPortal.number > 0 && lastPortal.start <= tick && (number == 0 || lastPortal.start >= start)) {
-    start = lastPortal.start, number = lastPortal.number;
+  for (const portalTaken& p : {previousPortal, lastPortal}) {
+    if (p.number > 0 && p.start <= tick && (number == 0 || p.start >= start)) {
+      start = p.start, number = p.number;
+    }
   }
   if (number == 0) return startAreaID;
   if (tick - start < 2) return 0;  // the load screen's two ticks

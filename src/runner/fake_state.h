@@ -85,14 +85,15 @@ class fakeState : public plugin::StateSource {
   // A scenario's changes.
   std::int64_t hitFrom = 0;                // the tick --hit-every counts from
   bool dead = false;                       // killed by a hit, not healed since
-  // The portals: how many the run has taken (--zone-at's the first), and the scenario's latest,
-  // with its number among them (0: none yet). A scenario's portals start in its current or next
-  // tick, never before an earlier one, so its latest is the one of them that governs.
-  std::uint64_t portalsTaken = 0;
-  struct {
+  // The portals: how many the run has taken (--zone-at's the first), and the scenario's latest
+  // two, each with its number among them (0: none). A scenario's portals start in its current or
+  // next tick, never before an earlier one, so of them the latest that has started governs.
+  struct portalTaken {
     std::int64_t start = 0;
     std::uint64_t number = 0;
-  } lastPortal;
+  };
+  std::uint64_t portalsTaken = 0;
+  portalTaken lastPortal, previousPortal;
   std::optional<std::vector<game::Buff>> buffList;  // replaces the --buffs list
 };
 

@@ -497,3 +497,100 @@ TEST(Narrow, BeyondTheFloatRange) {
 
 }  // namespace
 }  // namespace larkbench
+
+namespace larkbench {
+namespace {
+
+// A scenario's portals: --zone-at's is the first, each later one the next zone; a portal asked
+// for on a later tick governs from its start.
+TEST(FakeStateChanges, PortalsNumberTheZones) {
+  scripted s(with([](Flags& f) { f.zoneAt = 2; }), 1);
+  std::vector<std::uint64_t> areas;
+  for (std::int64_t t = 1; t <= 9; ++t) {
+    s.state.tick = t;
+    if (t == 5) s.state.portal(5);
+    if (t == 7) s.state.portal(8);  // from on_input: it starts on the next tick
+    areas.push_back(s.state.AreaID());
+  }
+  EXPECT_EQ(areas, (std::vector<std::uint64_t>{41450, 0, 0, 45803, 0, 0, 45804, 0, 0}));
+  s.state.tick = 10;
+  EXPECT_EQ(s.state.AreaID(), 45805u);
+}
+
+// Life after hits, heals and a new maximum: each change is the new base of --hit-every's count,
+// and a hit to 0 is a death that the count's floor does not lift.
+TEST(FakeStateChanges, PlayerLife) {
+  scripted s(with([](Flags& f) { f.hitEvery = 2; }), 4);
+  auto life = [&s] {
+    game::Vitals v = s.state.Vitals("life").first;
+    return std::pair(v.Current, v.Max);
+  };
+  EXPECT_EQ(life(), std::pair(900, 1000));
+  s.state.hitPlayer(30);
+  EXPECT_EQ(life(), std::pair(600, 1000));
+  s.state.tick = 6;  // one hit of --hit-every since the change
+  EXPECT_EQ(life(), std::pair(550, 1000));
+  s.state.setLifeMax(400);
+  EXPECT_EQ(life(), std::pair(400, 400));
+  s.state.healPlayer(1e300);
+  EXPECT_EQ(life(), std::pair(400, 400));
+  s.state.hitPlayer(250);
+  EXPECT_EQ(life(), std::pair(0, 400));
+  s.state.tick = 60;
+  EXPECT_EQ(life(), std::pair(0, 400));
+  s.state.healPlayer(10);
+  EXPECT_EQ(life(), std::pair(40, 400));
+  s.f.life = 50;  // a new --life percent is of the current maximum
+  s.state.reread("life");
+  EXPECT_EQ(life(), std::pair(200, 400));
+}
+
+// Rules counting ticks count them from the tick a scenario set them.
+TEST(FakeStateChanges, RulesCountFromTheirTick) {
+  scripted s(with([](Flags& f) { f.entities = true; }), 5);
+  s.f.damage = 10;
+  s.state.reread("damage");
+  s.f.abilityAt = 1;
+  s.f.animLen = 0.05;
+  s.state.reread("ability-at");
+  auto row = [&s](std::uint32_t id) {
+    for (const Entity& e : s.state.Entities().first) {
+      if (e.ID == id) return e;
+    }
+    return Entity{};
+  };
+  EXPECT_EQ(row(1).HP, 120);
+  EXPECT_FALSE(row(4).UsingAbility);
+  s.state.tick = 6;
+  EXPECT_EQ(row(1).HP, 110);
+  EXPECT_TRUE(row(4).UsingAbility);
+  s.state.tick = 7;
+  EXPECT_FALSE(row(4).UsingAbility);
+}
+
+// A scenario's rows: added after the fixture's, moved, hit, killed, stale, vanished.
+TEST(FakeStateChanges, RowChanges) {
+  scripted s(with([](Flags& f) { f.entities = true; }), 1);
+  addedRow magic{monsterTemplate("magic"), 50, -50};
+  magic.row.ID = 101;
+  s.state.rows.added.push_back(magic);
+  s.state.rows.changes[2].dx = 100;
+  s.state.rows.changes[3].taken = 1000;
+  s.state.rows.changes[101].killed = true;
+  s.state.rows.changes[1].stale = true;
+  s.state.rows.changes[4].vanished = true;
+  std::vector<Entity> rows = s.state.Entities().first;
+  EXPECT_EQ(ids(rows), (std::vector<std::uint32_t>{1, 2, 3, 10, 11, 12, 13, 14, 15, 20, 21, 16, 101}));
+  EXPECT_FALSE(rows[0].Detailed);
+  EXPECT_FALSE(rows[0].LifeOK);
+  EXPECT_EQ(rows[0].Path, "Metadata/Monsters/Fixture/Fixturenormal");
+  EXPECT_EQ(rows[1].X, 800);
+  EXPECT_EQ(rows[2].HP, 0);
+  EXPECT_TRUE(rows[2].Alive);
+  EXPECT_EQ(rows.back().Path, "Metadata/Monsters/Fixture/Fixturemagic");
+  EXPECT_EQ(rows.back().Rarity, "magic");
+  EXPECT_EQ(std::tuple(rows.back().X, rows.back().Y, rows.back().Alive), std::tuple(1050.0f, 950.0f, false));
+}
+
+}  // namespace
+}  // namespace larkbench

@@ -161,9 +161,6 @@ int worldFunction(lua_State* L) {
   Scenario& s = scenarioOf(L);
   worldCall c;
   c.name = lua_tostring(L, lua_upvalueindex(2));
-  if (++s.calls > maxWorldCalls) {
-    luaL_error(L, "more than %d world calls in one call of the scenario", maxWorldCalls);
-  }
   int first = 1;
   if (c.name.starts_with("monster:")) {
     scenarioValue id;
@@ -173,6 +170,10 @@ int worldFunction(lua_State* L) {
     first = 2;
   }
   const std::string who = callName(c);
+  if (++s.calls > maxWorldCalls) {
+    luaL_error(L, "%s: more than %d world calls in one call of the scenario", who.c_str(),
+               maxWorldCalls);
+  }
   const int top = lua_gettop(L);
   if (top - first + 1 > maxArgs) {
     luaL_error(L, "%s: more than %d arguments", who.c_str(), maxArgs);
