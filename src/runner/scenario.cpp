@@ -189,6 +189,9 @@ int worldFunction(lua_State* L) {
   }
   c.tick = s.tick;
   c.afterPass = s.afterPass;
+  luaL_where(L, 1);
+  c.where = lua_tostring(L, -1);
+  lua_pop(L, 1);
   std::int64_t id = 0;
   if (!s.world) luaL_error(L, "%s: the world is handed to on_tick and on_input only", who.c_str());
   if (base::MaybeError err = s.world->Call(c, id)) {

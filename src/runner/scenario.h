@@ -47,6 +47,7 @@ struct worldCall {
   std::vector<scenarioValue> args;
   std::int64_t tick = 0;
   bool afterPass = false;  // made in on_input: it takes effect from the next tick
+  std::string where;       // "FILE:LINE: ", the line that made it, for an error found later
 };
 
 // What a scenario acts on.

@@ -169,21 +169,18 @@ MaybeError callSet(worldCalls& s, const worldCall& c, std::int64_t&, const annou
   if (scratch.level > 100) {
     return MakeError("level %d is above the level cap of 100", scratch.level);
   }
-  std::optional<terrainfix::Loaded> terrain;
-  for (const std::string& flag : flags) {
-    if (flag != "terrain" || scratch.terrain.empty()) continue;
-    terrain = terrainfix::loadTerrainFixture(scratch.terrain);
-    if (terrain->err) return MakeError("terrain: %v", *terrain->err);
-  }
   announce();
   w.gameFlags = scratch;
   for (const std::string& flag : flags) {
     w.scripted.reread(flag);
-    if (flag == "terrain") w.grid = terrain ? terrain->grid : nullptr;
+    // A fixture is loaded after the call, so that inflating it costs the scenario no budget.
+    if (flag == "terrain") {
+      s.pendingTerrain = scratch.terrain;
+      s.terrainWhere = c.where;
+    }
   }
   const Flags& g = w.gameFlags;
   w.keys.reread(splitList(g.heldKeys), splitList(g.mouseButtons), g.idleMs, g.mouseX, g.mouseY);
-  if (terrain && !w.f.quiet) w.report.Notice(terrainNotice(*terrain));
   return std::nullopt;
 }
 
@@ -580,6 +577,17 @@ MaybeError worldCalls::Call(const worldCall& call, std::int64_t& id) {
 }
 
 MaybeError worldCalls::afterCall() {
+  if (pendingTerrain) {
+    const std::string name = std::move(*pendingTerrain);
+    pendingTerrain.reset();
+    w.grid = nullptr;
+    if (!name.empty()) {
+      terrainfix::Loaded t = terrainfix::loadTerrainFixture(name);
+      if (t.err) return MakeError("%sworld.set: terrain: %v", terrainWhere, *t.err);
+      w.grid = t.grid;
+      if (!w.f.quiet) w.report.Notice(terrainNotice(t));
+    }
+  }
   if (!reloadAsked) return std::nullopt;
   reloadAsked = false;
   w.host->Load();

@@ -5,6 +5,7 @@
 
 #include "runner/namespaces.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -20,14 +21,19 @@ class worldCalls : public scenarioWorld {
 
   base::MaybeError Call(const worldCall& call, std::int64_t& id) override;
 
-  // A reload the scenario asked for, done after its call returned: the folder loaded again and
-  // the run's plugins found again by file. An error when the target or a companion is gone.
+  // What the scenario's call asked for that takes longer than its budget should pay for, done
+  // after the call returned: a terrain fixture loaded, a reload of the folder (the run's plugins
+  // found again by file). An error when the fixture does not load, or the target or a companion
+  // is gone after the reload.
   base::MaybeError afterCall();
 
   // What the calls work on; the calls are the dispatch table of world_calls.cpp.
   world& w;
   const std::string scenarioPath;
   bool reloadAsked = false;
+  // A terrain a world.set named, to load after the call, and the line that named it.
+  std::optional<std::string> pendingTerrain;
+  std::string terrainWhere;
   std::uint32_t nextID = 101;
   std::set<std::uint32_t> rowIDs;  // the fixture's and the added rows', for the handles
   bool sinkAbsent = false;         // the host has no input sink
