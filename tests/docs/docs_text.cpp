@@ -51,15 +51,21 @@ std::vector<std::string> cells(const std::string& row) {
   return out;
 }
 
-// The lines of the API reference section.
-std::vector<std::string> apiSection(const std::string& markdown) {
+// The lines of the section under the heading "## TITLE", up to the next "## " heading.
+std::vector<std::string> section(const std::string& markdown, const std::string& title) {
   std::vector<std::string> out;
   bool in = false;
   for (const std::string& l : lines(markdown)) {
-    if (startsWith(l, "## ")) in = l == "## The API, table by table";
+    if (startsWith(l, "## ")) in = l == "## " + title;
     else if (in) out.push_back(l);
   }
   return out;
+}
+
+// A block that shows a runnable example's command line: one line, "larkbench ...".
+bool isCommandLine(const Block& b) {
+  return b.info == "sh" && startsWith(b.text, "larkbench ") &&
+         b.text.find('\n') == b.text.size() - 1;
 }
 
 }  // namespace
@@ -105,7 +111,15 @@ std::vector<Runnable> RunnableExamples(const std::string& markdown) {
       else r.args.push_back(w[k]);
     }
     for (std::size_t j = i + 1; j < bs.size(); ++j) {
-      if (bs[j].info == "expected" && !r.hasStdout) {
+      const std::vector<std::string> iw = words(bs[j].info);
+      const bool before = !r.hasCommand && !r.hasStdout && !r.hasStderr;
+      if (iw.size() == 3 && iw[0] == "lua" && iw[1] == "scenario" && startsWith(iw[2], "file=") &&
+          before) {
+        r.files.emplace_back(iw[2].substr(5), bs[j].text);
+      } else if (isCommandLine(bs[j]) && before) {
+        r.hasCommand = true;
+        r.command = words(bs[j].text);
+      } else if (bs[j].info == "expected" && !r.hasStdout) {
         r.hasStdout = true;
         r.stdout_ = bs[j].text;
       } else if (bs[j].info == "stderr" && !r.hasStderr) {
@@ -135,7 +149,7 @@ Documented DocumentedApi(const std::string& markdown) {
   static const std::regex row(R"(^\| `([A-Za-z_][A-Za-z0-9_.]*)\()");
   static const std::regex heading(R"(^#{3,4} `([A-Za-z_][A-Za-z0-9_]*)`)");
   Documented d;
-  for (const std::string& l : apiSection(markdown)) {
+  for (const std::string& l : section(markdown, "The API, table by table")) {
     std::smatch m;
     if (std::regex_search(l, m, row)) d.functions.insert(m[1]);
     else if (std::regex_search(l, m, heading)) d.tables.insert(m[1]);
@@ -183,6 +197,30 @@ Documented AnnotatedApi(const std::string& annotations) {
     else if (std::regex_search(l, m, table)) d.tables.insert(m[1]);
   }
   return d;
+}
+
+std::set<std::string> DocumentedWorld(const std::string& markdown) {
+  static const std::regex fn(R"(^\| `world\.([A-Za-z_][A-Za-z0-9_.]*)[({])");
+  static const std::regex method(R"(^\| `monster:([A-Za-z_][A-Za-z0-9_]*)[({])");
+  std::set<std::string> out;
+  for (const std::string& l : section(markdown, "Scripting the world")) {
+    std::smatch m;
+    if (std::regex_search(l, m, fn)) out.insert(m[1]);
+    else if (std::regex_search(l, m, method)) out.insert("monster:" + m[1].str());
+  }
+  return out;
+}
+
+std::set<std::string> AnnotatedWorld(const std::string& annotations) {
+  static const std::regex fn(R"(^function world\.([A-Za-z_][A-Za-z0-9_.]*)\()");
+  static const std::regex method(R"(^function monster:([A-Za-z_][A-Za-z0-9_]*)\()");
+  std::set<std::string> out;
+  for (const std::string& l : lines(annotations)) {
+    std::smatch m;
+    if (std::regex_search(l, m, fn)) out.insert(m[1]);
+    else if (std::regex_search(l, m, method)) out.insert("monster:" + m[1].str());
+  }
+  return out;
 }
 
 }  // namespace docs

@@ -1,15 +1,19 @@
 // Reading the plugin author's kit as data: the fenced code blocks of PLUGINS.md (the runnable
-// examples and the output each expects), the names PLUGINS.md documents in its API reference and
-// in its tables of Lua's own globals and of refused globals, and the names types/skylark.lua
-// declares.
+// examples, the scenario files and command lines that go with them, and the output each
+// expects), the names PLUGINS.md documents in its API reference, in its tables of Lua's own
+// globals and of refused globals and in its section on scenarios, and the names
+// types/skylark.lua and types-scenario/scenario.lua declare.
 //
 // The conventions these readers rely on, which PLUGINS.md and types/skylark.lua follow:
 //   - A runnable example is a fenced block whose info string is "lua runnable", followed by
 //     words: file=NAME.lua names the plugin file (default example.lua), status=N the expected
 //     exit status (default 0), and every other word is an argument given to larkbench before the
-//     file. The first fenced blocks after it, before any other block or heading, may be an
-//     "expected" block (the standard output, compared exactly) and a "stderr" block (the error
-//     stream, compared exactly). Prose may stand between them.
+//     file. The first fenced blocks after it, before any other block or heading, may be, in this
+//     order: "lua scenario file=PATH" blocks (files written beside the plugin before the run,
+//     PATH relative to its folder: a scenario the arguments name), an "sh" block of one line
+//     "larkbench ARGS FILE" (the command line shown to the reader, which must be the block's own
+//     arguments and file), an "expected" block (the standard output, compared exactly) and a
+//     "stderr" block (the error stream, compared exactly). Prose may stand between them.
 //   - The API reference is the part of PLUGINS.md from the heading "## The API, table by table"
 //     to the next "## " heading. In it a function is documented by a table row that opens with
 //     its name and arguments in backticks ("| `draw.text(x, y, ...)`"), and a global table by a
@@ -19,11 +23,19 @@
 //     of refused globals: one name in the first cell, its refusal text in the second.
 //   - types/skylark.lua declares a global table by a line "NAME = {}" and a function by a line
 //     "function NAME(...) end".
+//   - The scenario reference is the part of PLUGINS.md from the heading "## Scripting the world"
+//     to the next "## " heading. In it a world function is documented by a table row that opens
+//     with its call in backticks, "| `world.player.hit(pct)`" or "| `world.set{...}`", and a
+//     handle's method by one that opens "| `monster:kill()`".
+//   - types-scenario/scenario.lua declares a world function by a line
+//     "function world.NAME(...) end" (NAME may hold dots: "world.player.hit") and a handle's
+//     method by a line "function monster:NAME(...) end".
 #pragma once
 
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace docs {
@@ -48,6 +60,11 @@ struct Runnable {
   int line = 0;
   std::string file = "example.lua";
   std::vector<std::string> args;
+  // The "lua scenario" blocks that follow it: each file's path and text.
+  std::vector<std::pair<std::string, std::string>> files;
+  // The words of the "sh" block that shows its command line, when there is one.
+  bool hasCommand = false;
+  std::vector<std::string> command;
   int status = 0;
   std::string code;
   bool hasStdout = false, hasStderr = false;
@@ -81,5 +98,12 @@ std::vector<std::string> Backticked(const std::string& cell);
 
 // What types/skylark.lua declares, in the same shape.
 Documented AnnotatedApi(const std::string& annotations);
+
+// The world functions PLUGINS.md's scenario reference documents, named as
+// larkbench::WorldFunctionNames() names them: "set", "player.hit", "monster:kill".
+std::set<std::string> DocumentedWorld(const std::string& markdown);
+
+// The same names as types-scenario/scenario.lua declares them.
+std::set<std::string> AnnotatedWorld(const std::string& annotations);
 
 }  // namespace docs

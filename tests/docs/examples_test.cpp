@@ -1,7 +1,8 @@
 // Every runnable example of PLUGINS.md, run through larkbench: each block is written to a fresh
-// folder as its plugin file and run there with the block's arguments; the exit status, and the
-// standard output and error stream where the block is followed by them, must be exactly what
-// PLUGINS.md shows (tick timings aside, as in the command-line cases).
+// folder as its plugin file, with the scenario files that follow it, and run there with the
+// block's arguments; the exit status, and the standard output and error stream where the block
+// is followed by them, must be exactly what PLUGINS.md shows (tick timings aside, as in the
+// command-line cases), and so must the command line it shows the reader.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "docs_text.h"
 
@@ -41,6 +43,14 @@ TEST_P(RunnableExample, PrintsWhatPluginsMdShows) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path dir = tmpl;
   std::ofstream(dir / r.file, std::ios::binary) << r.code;
+  for (const auto& [path, text] : r.files) {
+    // Inside the run's folder: a block names a place beside the plugin, never one elsewhere.
+    const fs::path p = fs::path(path).lexically_normal();
+    ASSERT_FALSE(p.is_absolute() || p.empty() || *p.begin() == "..")
+        << "PLUGINS.md:" << r.line << ": the scenario file " << path << " is outside the run's folder";
+    fs::create_directories((dir / p).parent_path());
+    std::ofstream(dir / p, std::ios::binary) << text;
+  }
 
   std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(LARKBENCH_BIN);
   for (const std::string& a : r.args) cmd += " " + quoted(a);
@@ -53,6 +63,12 @@ TEST_P(RunnableExample, PrintsWhatPluginsMdShows) {
   fs::remove_all(dir);
 
   SCOPED_TRACE("the runnable block at PLUGINS.md:" + std::to_string(r.line));
+  if (r.hasCommand) {
+    std::vector<std::string> run = {"larkbench"};
+    run.insert(run.end(), r.args.begin(), r.args.end());
+    run.push_back(r.file);
+    EXPECT_EQ(r.command, run) << "the command line shown is not the one the example runs";
+  }
   EXPECT_EQ(status, r.status) << "stdout:\n" << out << "stderr:\n" << err;
   if (r.hasStdout) {
     EXPECT_EQ(out, docs::NormaliseTimings(r.stdout_));
