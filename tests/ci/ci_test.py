@@ -3,13 +3,16 @@
 
 Usage: ci_test.py LARKBENCH REPO GROUP, GROUP one of:
   stable  two --virtual-time runs of every example plugin (examples/plugins/*.lua) print the same
-          bytes, plain and with every --allow-* grant; so do runs of an override session
+          bytes, plain and with every --allow-* grant; so do runs of an override session, and
+          runs of each example plugin with its scenario (examples/scenarios/NAME.lua, run with the
+          command line on its top line)
   expect  --expect passes on an unchanged plugin, fails with its diff and status 6 after a
           one-line change, and --expect-update rewrites the file
   strict  --strict's status and closing line for clean, erring, timing-out, auto-disabled,
           overdrawing plugins and an erring companion; 6 wins over 5
-  json    every line of --json runs of the examples, the fixtures here and the hostile table
-          (tests/hostile/) is one ASCII line of JSON that matches docs/larkbench.schema.json; a
+  json    every line of --json runs of the examples (also with their scenarios), the fixtures
+          here and the hostile table (tests/hostile/) is one ASCII line of JSON that matches
+          docs/larkbench.schema.json; a
           companion's ops are those it publishes as the target; no plugin text adds or forges a
           line
 The fixture plugins are in tests/ci/plugins/<name>/x.lua (c.lua: a companion).
@@ -52,6 +55,33 @@ def examples():
 GRANTS = ["--allow-keys", "--allow-mouse", "--allow-override"]
 
 
+def scenario_runs():
+    """Each example plugin with its scenario: (what, the arguments of its top line, its ticks).
+
+    A scenario's top line is the command that runs it, "-- larkbench ARGS", with paths relative to
+    the repository; it runs under --virtual-time, names its own file and ends with its plugin's.
+    """
+    runs = []
+    for plugin in examples():
+        name = os.path.basename(plugin)
+        scenario = os.path.join("examples", "scenarios", name)
+        what = f"examples/scenarios/{name}"
+        if not check(os.path.exists(os.path.join(REPO, scenario)), f"{what}: no scenario for {name}"):
+            continue
+        with open(os.path.join(REPO, scenario)) as f:
+            top = f.readline().split()
+        if not check(top[:2] == ["--", "larkbench"], f"{what}: its top line is no command line"):
+            continue
+        args = top[2:]
+        check("--virtual-time" in args, f"{what}: its command line has no --virtual-time")
+        check(args[-1:] == [os.path.join("examples", "plugins", name)],
+              f"{what}: its command line does not end with examples/plugins/{name}")
+        check(f"--scenario {scenario}" in " ".join(args), f"{what}: its command line does not run it")
+        ticks = int(args[args.index("--ticks") + 1]) if "--ticks" in args else 3
+        runs.append((what, args, ticks))
+    return runs
+
+
 def group_stable():
     targets = [(p, []) for p in examples()] + [(p, GRANTS) for p in examples()]
     targets.append((fixture("dodge"), GRANTS + ["--ticks", "200", "--held-keys", "w"]))
@@ -62,6 +92,13 @@ def group_stable():
         check(first[0] == 0, f"{what}: exit {first[0]}: {first[2]}")
         check(first == second, f"{what}: two runs differ")
         check(b"?ms" in first[1], f"{what}: no measured duration shows as ?ms")
+    # Every example with its scenario: a clean run, the same bytes twice, and the scenario's
+    # calls in it.
+    for what, args, _ in scenario_runs():
+        first, second = run(args, cwd=REPO), run(args, cwd=REPO)
+        check(first[0] == 0, f"{what}: exit {first[0]}: {first[2]}")
+        check(first == second, f"{what}: two runs differ")
+        check(b"\nscenario: " in first[1], f"{what}: no scenario line")
     # The 100 ms session begun on tick 1 ends at the frame of tick 3, and the cooldown lets the
     # next begin in 3 s later, on tick 64, every time.
     _, out, _ = run(["--virtual-time", "--ticks", "70"] + GRANTS + [fixture("dodge")])
@@ -229,6 +266,12 @@ def group_json():
         json_lines(f"--json {' '.join(extra)} {path}", status, out, v, ticks=5 if
                    "--with=c.lua" not in extra else 3)
         check(status == 0, f"{path}: exit {status}: {err}")
+
+    for what, args, ticks in scenario_runs():
+        status, out, err = run(["--json"] + args, cwd=REPO)
+        objs = json_lines(f"--json {what}", status, out, v, ticks=ticks)
+        check(status == 0, f"--json {what}: exit {status}: {err}")
+        check(any(o["type"] == "scenario" for o in objs), f"--json {what}: no scenario line")
 
     tmp = tempfile.mkdtemp()
     try:
