@@ -12,9 +12,8 @@ Usage: ci_test.py LARKBENCH REPO GROUP, GROUP one of:
           overdrawing plugins and an erring companion; 6 wins over 5
   json    every line of --json runs of the examples (also with their scenarios), the fixtures
           here and the hostile table (tests/hostile/) is one ASCII line of JSON that matches
-          docs/larkbench.schema.json; a
-          companion's ops are those it publishes as the target; no plugin text adds or forges a
-          line
+          docs/larkbench.schema.json; a companion's ops are those it publishes as the target; no
+          plugin text adds or forges a line
 The fixture plugins are in tests/ci/plugins/<name>/x.lua (c.lua: a companion).
 """
 
