@@ -69,7 +69,17 @@ std::string lineOf(const worldCall& call, std::int64_t id);
 // "monsters.add", ...), then the handles' methods ("monster:kill", ...): the installed API.
 std::vector<std::string> WorldFunctionNames();
 
-class Scenario {
+// What scripts the world tick by tick: a scenario file, or a test's own function.
+class worldScript {
+ public:
+  virtual ~worldScript() = default;
+  // At the start of tick t, before the historian is fed and the pass.
+  virtual base::MaybeError OnTick(std::int64_t t) = 0;
+  // After tick t is reported, for each of its input attempts.
+  virtual base::MaybeError OnInput(std::int64_t t, const plugin::InputAttempt& a) = 0;
+};
+
+class Scenario : public worldScript {
  public:
   // Reads and runs the file (its top level, under the same 50 ms as a call). clock measures the
   // budgets. On failure the error names the file (and the line, where there is one). The top
@@ -78,14 +88,14 @@ class Scenario {
                                                                      base::Clock& clock);
   // The world the hooks act on, given before the first of them.
   void Bind(scenarioWorld& w) { world = &w; }
-  ~Scenario();
+  ~Scenario() override;
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
 
   // Calls on_tick(t, world), when the scenario defines it.
-  base::MaybeError OnTick(std::int64_t t);
+  base::MaybeError OnTick(std::int64_t t) override;
   // Calls on_input(attempt, world) for one attempt of tick t, when the scenario defines it.
-  base::MaybeError OnInput(std::int64_t t, const plugin::InputAttempt& a);
+  base::MaybeError OnInput(std::int64_t t, const plugin::InputAttempt& a) override;
 
   // The state's own functions reach the scenario through these.
   struct hookCall;
