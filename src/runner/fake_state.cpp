@@ -41,8 +41,10 @@ void fakeState::reread(std::string_view flag) {
   } else if (flag == "mana") {
     mana = {pctOf(f.mana), 1000};
   } else if (flag == "shield") {
-    shield = {pctOf(f.shield), 1000};
+    // A shield that turns unreadable keeps its last value: the historian is fed it whatever its
+    // readability, and a drop to the unreadable -1 would count as damage taken.
     shieldOK = f.shield >= 0;
+    if (shieldOK) shield = {pctOf(f.shield), 1000};
   } else if (flag == "x") {
     x = narrow(f.x);
   } else if (flag == "y") {

@@ -545,6 +545,19 @@ TEST(FakeStateChanges, PlayerLife) {
   EXPECT_EQ(life(), std::pair(200, 400));
 }
 
+// A shield that turns unreadable keeps its last value for the historian, so it is no hit.
+TEST(FakeStateChanges, ShieldTurningUnreadable) {
+  scripted s(with([](Flags& f) { f.shield = 40; }), 3);
+  s.f.shield = -1;
+  s.state.reread("shield");
+  auto [es, ok] = s.state.Vitals("es");
+  EXPECT_EQ(std::tuple(es.Current, es.Max, ok), std::tuple(400, 1000, false));
+  s.f.shield = 70;
+  s.state.reread("shield");
+  std::tie(es, ok) = s.state.Vitals("es");
+  EXPECT_EQ(std::tuple(es.Current, es.Max, ok), std::tuple(700, 1000, true));
+}
+
 // Rules counting ticks count them from the tick a scenario set them.
 TEST(FakeStateChanges, RulesCountFromTheirTick) {
   scripted s(with([](Flags& f) { f.entities = true; }), 5);

@@ -177,7 +177,7 @@ void scripted(Entity& e, const scriptedCast& c, std::int64_t tick) {
   if (elapsed < 0 || elapsed >= c.ticks) return;
   e.UsingAbility = true;
   e.Moving = false;
-  e.AnimID = 4242;
+  e.AnimID = c.animID;
   e.AnimLen = narrow(c.animLen);
   e.AnimElapsed = narrow(static_cast<double>(elapsed) * fixtureTickSeconds);
   e.CastAtMe = c.atMe;

@@ -40,7 +40,8 @@ std::vector<skylark::game::Buff> fixtureBuffs(std::int64_t tick);
 // A cast a scenario started on one row: from tick start for ticks ticks.
 struct scriptedCast {
   std::int64_t start = 0, ticks = 1;
-  double animLen = 0;  // seconds
+  std::int32_t animID = 0;  // its own, so that a cast right after another is a new one
+  double animLen = 0;       // seconds
   std::string skill;
   bool atMe = true;
   bool destOK = false;  // a landing point was given, in world coordinates

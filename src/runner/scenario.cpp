@@ -209,6 +209,13 @@ int guardedWorldFunction(lua_State* L) {
   return sandbox::guardedCall(L, [](lua_State* S, void*) { return worldFunction(S); }, nullptr);
 }
 
+// A scenario writes nothing of its own: its world calls print their lines, and a line printed
+// past the run's output would break --json and --expect.
+int refusedPrint(lua_State* L) {
+  return luaL_error(L, "print is not available to a scenario: each world call prints its own "
+                       "line, and error(\"...\") ends the run with a message");
+}
+
 void pushFunction(lua_State* L, Scenario& s, const std::string& name) {
   lua_pushlightuserdata(L, &s);
   lua_pushlstring(L, name.data(), name.size());
@@ -247,6 +254,8 @@ void install(lua_State* L, Scenario& s) {
   lua_pushliteral(L, "monster handle");
   lua_setfield(L, -2, "__metatable");
   s.handleMeta = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, refusedPrint);
+  lua_setfield(L, LUA_GLOBALSINDEX, "print");
 }
 
 void setList(lua_State* L, const char* key, const std::vector<std::string>& list) {

@@ -150,6 +150,7 @@ TEST(ScenarioErrors, NameTheFileAndLineOrTheCall) {
       {"function on_tick() local s = string.rep('x', 1048576) while true do s = s .. s end end", "s.lua: not enough memory|ran past the 50ms"},
       {"function on_tick() world.zone() end", "s.lua:1: attempt to index global 'world' (a nil value)"},
       {"local x = io.open", "s.lua:1: "},
+      {"function on_tick() print('hi') end", "s.lua:1: print is not available to a scenario"},
   };
   for (const row& r : rows) {
     recordingWorld world;

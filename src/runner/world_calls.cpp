@@ -290,7 +290,7 @@ MaybeError callFixture(worldCalls&, const worldCall& c, std::int64_t& id,
 
 // A handle's call: the row it names, then its own checks and effect on the row's change.
 opFn rowCall(std::size_t lo, std::size_t hi,
-             std::function<MaybeError(const worldCall&, rowChange&)> apply) {
+             std::function<MaybeError(worldCalls&, const worldCall&, rowChange&)> apply) {
   return [=](worldCalls& s, const worldCall& c, std::int64_t&,
              const announceFn& announce) -> MaybeError {
     const std::uint32_t id = static_cast<std::uint32_t>(base::Saturate<std::int64_t>(c.args[0].n));
@@ -299,14 +299,14 @@ opFn rowCall(std::size_t lo, std::size_t hi,
     }
     if (MaybeError e = arity(c, 1, lo, hi)) return e;
     rowChange change = s.w.scripted.rows.changes[id];
-    if (MaybeError e = apply(c, change)) return e;
+    if (MaybeError e = apply(s, c, change)) return e;
     announce();
     s.w.scripted.rows.changes[id] = change;
     return MaybeError{};
   };
 }
 
-MaybeError moveRow(const worldCall& c, rowChange& r) {
+MaybeError moveRow(worldCalls&, const worldCall& c, rowChange& r) {
   double dx = 0, dy = 0;
   if (MaybeError e = finite(c.args[1], "dx", dx)) return e;
   if (MaybeError e = finite(c.args[2], "dy", dy)) return e;
@@ -315,14 +315,14 @@ MaybeError moveRow(const worldCall& c, rowChange& r) {
   return std::nullopt;
 }
 
-MaybeError hitRow(const worldCall& c, rowChange& r) {
+MaybeError hitRow(worldCalls&, const worldCall& c, rowChange& r) {
   std::int64_t n = 0;
   if (MaybeError e = whole(c.args[1], "the life taken", 0, int32Max, n)) return e;
   r.taken = base::Saturate<std::int64_t>(static_cast<double>(r.taken) + static_cast<double>(n));
   return std::nullopt;
 }
 
-MaybeError staleRow(const worldCall& c, rowChange& r) {
+MaybeError staleRow(worldCalls&, const worldCall& c, rowChange& r) {
   bool on = true;
   if (c.args.size() > 1) {
     if (MaybeError e = readBool(c.args[1], "on", on)) return e;
@@ -331,7 +331,7 @@ MaybeError staleRow(const worldCall& c, rowChange& r) {
   return std::nullopt;
 }
 
-MaybeError castRow(const worldCall& c, rowChange& r) {
+MaybeError castRow(worldCalls& s, const worldCall& c, rowChange& r) {
   const scenarioValue& rec = c.args.size() > 1 ? c.args[1] : emptyTable();
   if (MaybeError e = record(rec, "the cast", {"skill", "ms", "at_me", "dest_x", "dest_y"})) {
     return e;
@@ -354,6 +354,10 @@ MaybeError castRow(const worldCall& c, rowChange& r) {
   cast.animLen = ms / 1000;
   cast.ticks = castTicks(cast.animLen);
   cast.start = startTick(c);
+  // Each scripted cast has an animation of its own, so that one right after another is a new
+  // cast to the historian.
+  cast.animID = s.nextCastAnim;
+  s.nextCastAnim = s.nextCastAnim == INT32_MAX ? 4243 : s.nextCastAnim + 1;
   r.cast = cast;
   return std::nullopt;
 }
@@ -536,12 +540,12 @@ const std::map<std::string, opFn>& ops() {
       {"monster:move", rowCall(2, 2, moveRow)},
       {"monster:hit", rowCall(1, 1, hitRow)},
       {"monster:kill", rowCall(0, 0,
-                               [](const worldCall&, rowChange& r) -> MaybeError {
+                               [](worldCalls&, const worldCall&, rowChange& r) -> MaybeError {
                                  r.killed = true;
                                  return MaybeError{};
                                })},
       {"monster:vanish", rowCall(0, 0,
-                                 [](const worldCall&, rowChange& r) -> MaybeError {
+                                 [](worldCalls&, const worldCall&, rowChange& r) -> MaybeError {
                                    r.vanished = true;
                                    return MaybeError{};
                                  })},

@@ -35,6 +35,7 @@ class worldCalls : public scenarioWorld {
   std::optional<std::string> pendingTerrain;
   std::string terrainWhere;
   std::uint32_t nextID = 101;
+  std::int32_t nextCastAnim = 4243;  // after the fixture cast's 4242
   std::set<std::uint32_t> rowIDs;  // the fixture's and the added rows', for the handles
   bool sinkAbsent = false;         // the host has no input sink
 };
