@@ -45,8 +45,8 @@ constexpr struct {
 };
 constexpr const char* handleMethods[] = {"move", "hit", "kill", "vanish", "stale", "cast"};
 
-Scenario& scenarioOf(lua_State* L) {
-  return *static_cast<Scenario*>(lua_touserdata(L, lua_upvalueindex(1)));
+worldBinding& bindingOf(lua_State* L) {
+  return *static_cast<worldBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
 // How a call names itself in its errors: "world.set", "monster 4:kill".
@@ -126,7 +126,7 @@ void readValue(lua_State* L, int idx, int depth, const std::string& who, scenari
 }
 
 // The ID of the monster handle at idx, or an error that says how a handle is called.
-double handleID(lua_State* L, int idx, const Scenario& s, const std::string& verb) {
+double handleID(lua_State* L, int idx, const worldBinding& s, const std::string& verb) {
   bool ok = lua_istable(L, idx) && lua_getmetatable(L, idx);
   if (ok) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, s.handleMeta);
@@ -147,7 +147,7 @@ double handleID(lua_State* L, int idx, const Scenario& s, const std::string& ver
 }
 
 // Pushes a new handle on the row with that ID.
-void pushHandle(lua_State* L, const Scenario& s, std::int64_t id) {
+void pushHandle(lua_State* L, const worldBinding& s, std::int64_t id) {
   lua_createtable(L, 0, 1);
   lua_pushnumber(L, static_cast<double>(id));
   lua_setfield(L, -2, "id");
@@ -158,7 +158,7 @@ void pushHandle(lua_State* L, const Scenario& s, std::int64_t id) {
 // Every function of the world and of its handles: upvalue 1 the scenario, upvalue 2 the call's
 // name.
 int worldFunction(lua_State* L) {
-  Scenario& s = scenarioOf(L);
+  worldBinding& s = bindingOf(L);
   worldCall c;
   c.name = lua_tostring(L, lua_upvalueindex(2));
   int first = 1;
@@ -216,14 +216,15 @@ int refusedPrint(lua_State* L) {
                        "line, and error(\"...\") ends the run with a message");
 }
 
-void pushFunction(lua_State* L, Scenario& s, const std::string& name) {
+void pushFunction(lua_State* L, worldBinding& s, const std::string& name) {
   lua_pushlightuserdata(L, &s);
   lua_pushlstring(L, name.data(), name.size());
   lua_pushcclosure(L, guardedWorldFunction, 2);
 }
 
-// Builds the world table and the handles' metatable into the registry.
-void install(lua_State* L, Scenario& s) {
+}  // namespace
+
+void InstallWorld(lua_State* L, worldBinding& s) {
   lua_newtable(L);  // the world
   for (const auto& fn : worldFunctions) {
     const std::string table = fn.table;
@@ -254,9 +255,13 @@ void install(lua_State* L, Scenario& s) {
   lua_pushliteral(L, "monster handle");
   lua_setfield(L, -2, "__metatable");
   s.handleMeta = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushcfunction(L, refusedPrint);
-  lua_setfield(L, LUA_GLOBALSINDEX, "print");
 }
+
+void ReadWorldValue(lua_State* L, int idx, const std::string& who, scenarioValue& out) {
+  readValue(L, idx, 0, who, out);
+}
+
+namespace {
 
 void setList(lua_State* L, const char* key, const std::vector<std::string>& list) {
   lua_createtable(L, static_cast<int>(std::min<std::size_t>(list.size(), INT32_MAX)), 0);
@@ -327,7 +332,7 @@ int trampolineFunction(lua_State* L) {
   } else {
     lua_pushnumber(L, static_cast<double>(h->t));
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, h->s->worldRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, h->s->binding.worldRef);
   lua_call(L, 2, 0);
   return 0;
 }
@@ -422,7 +427,9 @@ std::pair<std::unique_ptr<Scenario>, base::MaybeError> Scenario::Load(const std:
   if (!s->L) return {nullptr, base::Error("could not create a Lua state for the scenario")};
   Scenario* raw = s.get();
   if (base::MaybeError err = sandbox::hostCall(s->L, [raw](lua_State* L) {
-        install(L, *raw);
+        InstallWorld(L, raw->binding);
+        lua_pushcfunction(L, refusedPrint);
+        lua_setfield(L, LUA_GLOBALSINDEX, "print");
         lua_pushcfunction(L, guardedTrampoline);
         raw->trampoline = luaL_ref(L, LUA_REGISTRYINDEX);
       })) {
@@ -448,9 +455,9 @@ Scenario::~Scenario() {
 }
 
 base::MaybeError Scenario::call(const char* hook, std::int64_t t, const plugin::InputAttempt* a) {
-  tick = t;
-  afterPass = a != nullptr;
-  calls = 0;
+  binding.tick = t;
+  binding.afterPass = a != nullptr;
+  binding.calls = 0;
   hookCall h{this, hook, t, a};
   // Two pushes onto the stack's free minimum allocate nothing.
   lua_rawgeti(L, LUA_REGISTRYINDEX, trampoline);

@@ -65,6 +65,26 @@ class scenarioWorld {
 // quoted. monsters.add puts the new row's ID first, and a handle's call reads "monster ID:verb".
 std::string lineOf(const worldCall& call, std::int64_t id);
 
+// A world table in one state, bound to the world it acts on, and the record its functions
+// share of when their calls are made.
+struct worldBinding {
+  scenarioWorld* world = nullptr;  // none yet: a call is refused
+  std::int64_t tick = 0;
+  bool afterPass = false;
+  int calls = 0;        // world calls since the count was last reset, one call of a script
+  int worldRef = -2;    // the registry's world table (LUA_NOREF until installed)
+  int handleMeta = -2;  // the registry's metatable of monster handles
+};
+
+// Builds a world table bound to b in L and keeps it, and the handles' metatable, in L's
+// registry. b must outlive every use of the table. Raises on a memory error: call it inside
+// protection (sandbox::hostCall).
+void InstallWorld(lua_State* L, worldBinding& b);
+
+// Reads the value at idx (an absolute index) as a world call reads its arguments: raw reads
+// only, sizes bounded; raises a Lua error that begins with who.
+void ReadWorldValue(lua_State* L, int idx, const std::string& who, scenarioValue& out);
+
 // Every function the world table offers, as its lines name them ("set", "player.hit",
 // "monsters.add", ...), then the handles' methods ("monster:kill", ...): the installed API.
 std::vector<std::string> WorldFunctionNames();
@@ -87,7 +107,7 @@ class Scenario : public worldScript {
   static std::pair<std::unique_ptr<Scenario>, base::MaybeError> Load(const std::string& path,
                                                                      base::Clock& clock);
   // The world the hooks act on, given before the first of them.
-  void Bind(scenarioWorld& w) { world = &w; }
+  void Bind(scenarioWorld& w) { binding.world = &w; }
   ~Scenario() override;
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
@@ -99,12 +119,7 @@ class Scenario : public worldScript {
 
   // The state's own functions reach the scenario through these.
   struct hookCall;
-  scenarioWorld* world = nullptr;
-  std::int64_t tick = 0;
-  bool afterPass = false;
-  int calls = 0;        // world calls made by the running hook
-  int worldRef = -2;    // the registry's world table
-  int handleMeta = -2;  // the registry's metatable of monster handles
+  worldBinding binding;
   int trampoline = -2;  // the registry's hook trampoline
 
  private:
