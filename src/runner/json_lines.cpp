@@ -194,6 +194,10 @@ json eventObject(int tick, const events::Event& ev) {
 
 }  // namespace
 
+std::string eventJSON(int tick, const events::Event& ev) {
+  return eventObject(tick, ev).dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
 void jsonLines::Notice(std::string_view text) {
   json o = typed("notice");
   setText(o, "text", text);

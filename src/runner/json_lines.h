@@ -51,6 +51,8 @@ class jsonLines : public Report {
 // One draw op as the tick lines write it, every op of a tick in this form: the target's in "ops",
 // each companion's in its "op_list".
 std::string opJSON(const draw::DrawOp& op);
+// One event as its line writes it, with the tick it came on.
+std::string eventJSON(int tick, const events::Event& ev);
 
 // The name of a draw op's kind as the text form writes it ("text", "rect_filled", "hud.print"),
 // or "unknown" for a value beyond the last kind; and of a space ("screen", "world", "camera",

@@ -32,13 +32,23 @@ void Output::Out(std::string_view text) {
 
 void Output::Err(std::string_view text) {
   Flush();
+  if (capturedErr) {
+    if (capturedErr->size() + text.size() <= captureLimit) capturedErr->append(text);
+    return;
+  }
   writeAll(2, text);  // nothing is left to report a failure of the error stream to
 }
 
 void Output::Flush() {
   if (buf.empty()) return;
   if (copy) keep();
-  if (writeError.empty()) {
+  if (capturedOut && writeError.empty()) {
+    if (capturedOut->size() + buf.size() > captureLimit) {
+      writeError = "the captured output passed its limit";
+    } else {
+      capturedOut->append(buf);
+    }
+  } else if (writeError.empty()) {
     if (int e = writeAll(1, buf)) writeError = std::strerror(e);
   }
   buf.clear();
@@ -48,6 +58,13 @@ void Output::CopyTo(std::string* to, std::size_t limit) {
   Flush();
   copy = to;
   copyLimit = limit;
+}
+
+void Output::CaptureInto(std::string* out, std::string* err, std::size_t limit) {
+  Flush();
+  capturedOut = out;
+  capturedErr = err;
+  captureLimit = limit;
 }
 
 void Output::keep() {

@@ -41,6 +41,11 @@ class Output {
   void CopyTo(std::string* copy, std::size_t limit);
   bool CopyCut() const { return copyCut; }
 
+  // From now on nothing reaches the process's streams: standard output is appended to *out and
+  // the error stream to *err, each up to limit bytes (what would pass it is dropped, and
+  // WriteError says so), for a run whose output a test reads.
+  void CaptureInto(std::string* out, std::string* err, std::size_t limit);
+
  private:
   void keep();
 
@@ -50,6 +55,9 @@ class Output {
   std::string buf;
   std::string writeError;
   std::string* copy = nullptr;
+  std::string* capturedOut = nullptr;
+  std::string* capturedErr = nullptr;
+  std::size_t captureLimit = 0;
   std::size_t copyLimit = 0;
   bool copyCut = false;
 };

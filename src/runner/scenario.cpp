@@ -277,8 +277,9 @@ void setText(lua_State* L, const char* key, const std::string& v) {
   lua_setfield(L, -2, key);
 }
 
-// The attempt as on_input sees it.
-void pushAttempt(lua_State* L, const plugin::InputAttempt& a) {
+}  // namespace
+
+void PushAttempt(lua_State* L, const plugin::InputAttempt& a) {
   lua_createtable(L, 0, 10);
   setText(L, "call", a.Call);
   setText(L, "plugin", a.Plugin);
@@ -308,8 +309,6 @@ void pushAttempt(lua_State* L, const plugin::InputAttempt& a) {
   }
 }
 
-}  // namespace
-
 // What the trampoline is handed: which hook, with what.
 struct Scenario::hookCall {
   Scenario* s;
@@ -328,7 +327,7 @@ int trampolineFunction(lua_State* L) {
   lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_isfunction(L, -1)) return 0;
   if (h->attempt) {
-    pushAttempt(L, *h->attempt);
+    PushAttempt(L, *h->attempt);
   } else {
     lua_pushnumber(L, static_cast<double>(h->t));
   }

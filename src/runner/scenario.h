@@ -85,6 +85,10 @@ void InstallWorld(lua_State* L, worldBinding& b);
 // only, sizes bounded; raises a Lua error that begins with who.
 void ReadWorldValue(lua_State* L, int idx, const std::string& who, scenarioValue& out);
 
+// Pushes the attempt as a table, as on_input sees it: call, plugin, ok, outcome, code, reason,
+// and key, button, x, y, ms, hold, suppress, steer as its call has them.
+void PushAttempt(lua_State* L, const plugin::InputAttempt& a);
+
 // Every function the world table offers, as its lines name them ("set", "player.hit",
 // "monsters.add", ...), then the handles' methods ("monster:kill", ...): the installed API.
 std::vector<std::string> WorldFunctionNames();
