@@ -43,8 +43,9 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
   return session->Finish();
 }
 
-// The complaint (with its line end) when the flags cannot make one run together.
-std::optional<std::string> flagsConflict(const Flags& f) {
+}  // namespace
+
+std::optional<std::string> FlagsConflict(const Flags& f) {
   if (f.level > 100) return Sprintf("--level %d is above the level cap of 100\n", f.level);
   if (f.virtualTime && f.realtime) {
     return std::string("--realtime cannot be combined with --virtual-time: virtual time never "
@@ -56,6 +57,8 @@ std::optional<std::string> flagsConflict(const Flags& f) {
   if (std::optional<std::string> bad = pngFlagsError(f)) return bad;
   return watchConflict(f.watch, !f.expect.empty(), f.strict);
 }
+
+namespace {
 
 int checkExpected(const Flags& f, const std::string& want, const std::string& got, int status,
                   Output& out);
@@ -97,7 +100,7 @@ int Run(const std::vector<std::string>& args, Output& out, base::Clock& wall) {
     out.Err(UsageText());
     return exitUsage;
   }
-  if (std::optional<std::string> bad = flagsConflict(f)) {
+  if (std::optional<std::string> bad = FlagsConflict(f)) {
     out.Err(*bad);
     return exitUsage;
   }

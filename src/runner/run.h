@@ -4,10 +4,12 @@
 
 #include "runner/namespaces.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "runner/flags.h"
 #include "runner/output.h"
 
 namespace larkbench {
@@ -21,6 +23,10 @@ inline constexpr int exitOutputLost = 3;     // standard output could not be wri
 inline constexpr int exitInternalFault = 4;  // a fault of larkbench itself
 inline constexpr int exitStrict = 5;         // --strict: a running plugin did not run cleanly
 inline constexpr int exitExpect = 6;         // --expect: the output differs (wins over 5)
+
+// The complaint (with its line end) when the flags cannot make one run together; nothing when
+// they can.
+std::optional<std::string> FlagsConflict(const Flags& f);
 
 // args are the command-line arguments after the program name.
 int Run(const std::vector<std::string>& args, Output& out);

@@ -42,9 +42,9 @@ const char* kindName(K k) {
   return "a value";
 }
 
-// A value's text as a flag reads it: a whole number without a fraction or exponent, any other
-// number in its shortest exact form.
-std::string flagText(const scenarioValue& v) {
+}  // namespace
+
+std::string FlagText(const scenarioValue& v) {
   if (v.kind == K::boolean) return v.b ? "true" : "false";
   if (v.kind == K::text) return v.text;
   if (std::isfinite(v.n) && v.n == std::floor(v.n) && std::fabs(v.n) < 9.2e18) {
@@ -52,6 +52,8 @@ std::string flagText(const scenarioValue& v) {
   }
   return base::Sprintf("%v", v.n);
 }
+
+namespace {
 
 // The argument checks. Each answers an error text, or nothing.
 MaybeError arity(const worldCall& c, std::size_t from, std::size_t lo, std::size_t hi) {
@@ -162,7 +164,7 @@ MaybeError callSet(worldCalls& s, const worldCall& c, std::int64_t&, const annou
     if (v.kind == K::table || v.kind == K::nil) {
       return MakeError("%s takes a value, not %s", name, kindName(v.kind));
     }
-    ParseResult parsed = ParseFlags({"-" + flag + "=" + flagText(v)}, scratch);
+    ParseResult parsed = ParseFlags({"-" + flag + "=" + FlagText(v)}, scratch);
     if (parsed.outcome != ParseResult::Outcome::parsed) return base::Error(parsed.complaint);
     flags.push_back(flag);
   }

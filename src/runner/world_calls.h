@@ -14,6 +14,10 @@
 
 namespace larkbench {
 
+// A value's text as a flag reads it: a boolean as true or false, a text as it is, a whole number
+// without a fraction or exponent, any other number in its shortest exact form.
+std::string FlagText(const scenarioValue& v);
+
 class worldCalls : public scenarioWorld {
  public:
   // scenarioPath names the scenario where the host logs a change's source.
