@@ -137,6 +137,15 @@ it("scripts the world with a function", function()
   run:close()
   assert.has_error(function() run:tick() end)
 end)
+it("reports a scenario's error and refuses a tick from inside a tick", function()
+  local run
+  run = larkbench.run{plugin = "../plugins/x.lua", scenario = function(t, world)
+    if t == 1 then run:tick() end
+  end}
+  local ok, err = pcall(run.tick, run)
+  assert.is_false(ok)
+  assert.matches("run:tick: the scenario: .*x_test.lua:%d+: run:tick: called from inside this run's own tick", err)
+end)
 it("refuses an unknown option", function()
   assert.has_error(function() larkbench.run{plugin = "../plugins/x.lua", lfe = 3} end)
   assert.has_error(function() larkbench.run{plugin = "../plugins/none.lua"} end)
@@ -144,9 +153,11 @@ end)
 )"}});
   fileResult r = RunTestFile(f.path("tests/x_test.lua"), {});
   ASSERT_TRUE(r.loaded) << r.loadError;
-  EXPECT_EQ(summary(r), (std::vector<std::string>{"passed drives the plugin",
-                                                  "passed scripts the world with a function",
-                                                  "passed refuses an unknown option"}));
+  EXPECT_EQ(summary(r), (std::vector<std::string>{
+                            "passed drives the plugin",
+                            "passed scripts the world with a function",
+                            "passed reports a scenario's error and refuses a tick from inside a tick",
+                            "passed refuses an unknown option"}));
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ struct testRun {
   worldBinding binding;
   std::unique_ptr<functionScript> script;
   bool closed = false;
+  bool ticking = false;  // inside run:tick: its scenario function may not tick or close it
 
   void close() {
     if (closed) return;
@@ -280,10 +281,13 @@ int runTick(lua_State* L) {
   if (!(n >= 0 && n <= maxTicksPerCall) || n != std::floor(n)) {
     luaL_error(L, "run:tick: the count must be a whole number from 0 to 1000000");
   }
+  if (r.ticking) luaL_error(L, "run:tick: called from inside this run's own tick");
   for (double i = 0; i < n; ++i) {
     sandbox::checkDeadline(L);
     r.binding.calls = 0;
+    r.ticking = true;
     std::optional<runStop> stop = r.session->Tick();
+    r.ticking = false;
     r.binding.tick = r.session->Ticks();
     r.binding.afterPass = true;
     if (stop) {
@@ -291,6 +295,7 @@ int runTick(lua_State* L) {
       r.session->End(*stop);
       r.output.Flush();
       std::string why(base::TrimSpace(stop->why));
+      if (why.starts_with("--scenario: ")) why = "the scenario: " + why.substr(12);
       luaL_error(L, "run:tick: %s", why.c_str());
     }
   }
@@ -441,6 +446,7 @@ int runOutput(lua_State* L) {
 
 int runClose(lua_State* L) {
   auto** p = static_cast<testRun**>(luaL_checkudata(L, 1, runMeta));
+  if (*p && (*p)->ticking) luaL_error(L, "run:close: called from inside this run's own tick");
   if (*p) (*p)->close();
   return 0;
 }
