@@ -9,6 +9,7 @@
 #include "runner/output.h"
 #include "runner/run.h"
 #include "sandbox/sandbox.h"
+#include "testing/test_main.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ int main(int argc, char** argv) {
   skylark::sandbox::setPanicHandler([](const std::string& what) { internalFault(what); });
   int status;
   try {
-    status = larkbench::Run(args, out);
+    // "larkbench test ..." is the test mode; any other command line runs a plugin.
+    if (!args.empty() && args[0] == "test") {
+      status = larkbench::testing::RunTests({args.begin() + 1, args.end()}, out);
+    } else {
+      status = larkbench::Run(args, out);
+    }
   } catch (const std::exception& e) {
     internalFault(e.what());
   }
