@@ -99,6 +99,12 @@ TEST(TestCommand, ReportsEachOutcome) {
       {"a load error that does not name its file gets it",
        {{"b_test.lua", broken("cannot read it\n")}}, "0 passed, 0 failed\n",
        "D/b_test.lua: cannot read it\n", 2},
+      {"one that names it first, in any form, does not",
+       {{"b_test.lua", broken("D/b_test.lua is a FIFO, not a regular file")},
+        {"c_test.lua", broken("D/c_test.lua.bak: a name that only begins like it")}},
+       "0 passed, 0 failed\n",
+       "D/b_test.lua is a FIFO, not a regular file\n"
+       "D/c_test.lua: D/c_test.lua.bak: a name that only begins like it\n", 2},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -41,8 +41,10 @@ void ReportFile(const fileResult& f, Output& out, reportTally& tally) {
   if (!f.loaded) {
     tally.notLoaded = true;
     std::string why = f.loadError;
-    // Most load errors already begin with the file and its line.
-    if (why.compare(0, f.file.size() + 1, f.file + ":") != 0) why = f.file + ": " + why;
+    // Most load errors already begin with the file ("FILE:LINE: ...", "FILE is a FIFO, ...").
+    const bool named = why.size() > f.file.size() && why.compare(0, f.file.size(), f.file) == 0 &&
+                       (why[f.file.size()] == ':' || why[f.file.size()] == ' ');
+    if (!named) why = f.file + ": " + why;
     if (why.empty() || why.back() != '\n') why += '\n';
     out.Err(why);
     return;

@@ -4,8 +4,9 @@
 // "N passed, N failed" with ", N pending" when there are any. A test that raised or ran out of
 // time is a FAIL line too and counts as failed.
 //
-// A file that did not load prints no test lines: "FILE: ERROR" goes to the error stream, its
-// tests are not counted, and the run ends with status 2.
+// A file that did not load prints no test lines: its error goes to the error stream, after
+// "FILE: " unless it begins with the file's name already, its tests are not counted, and the
+// run ends with status 2.
 #pragma once
 
 #include <string>
