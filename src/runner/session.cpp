@@ -169,32 +169,32 @@ void grant(world& w, const std::vector<PluginPtr>& running) {
 // Sets each --set value on the target or the named companion, as a settings file's set.ID
 // is read. A malformed --set, an undeclared id or a value that does not read ends the run.
 std::optional<runStop> applySets(world& w, const std::string& targetFile) {
-  for (const std::string& spec : w.f.set) {
-    const std::size_t eq = spec.find('=');
-    std::string file = targetFile, id = spec.substr(0, eq);
+  for (const std::string& given : w.f.set) {
+    const std::size_t eq = given.find('=');
+    std::string file = targetFile, id = given.substr(0, eq);
     if (const std::size_t colon = id.find(".lua:"); colon != std::string::npos) {
       file = id.substr(0, colon + 4);
       id = id.substr(colon + 5);
     }
     if (eq == std::string::npos || id.empty()) {
-      return runStop{Sprintf("--set %s: expected ID=VALUE or FILE.lua:ID=VALUE\n", spec), exitUsage};
+      return runStop{Sprintf("--set %s: expected ID=VALUE or FILE.lua:ID=VALUE\n", given), exitUsage};
     }
-    const std::string value = spec.substr(eq + 1);
+    const std::string value = given.substr(eq + 1);
     PluginPtr p;
     for (const PluginPtr& r : w.sel.running) {
       if (r->File == file) p = r;
     }
     if (!p) {
-      return runStop{Sprintf("--set %s: %s is neither the target nor a --with companion\n", spec,
+      return runStop{Sprintf("--set %s: %s is neither the target nor a --with companion\n", given,
                           file),
                   exitUsage};
     }
     auto [decl, declared] = p->settings->decl(id);
     if (!declared) {
-      return runStop{Sprintf("--set %s: %s declares no setting %q\n", spec, file, id), exitUsage};
+      return runStop{Sprintf("--set %s: %s declares no setting %q\n", given, file, id), exitUsage};
     }
     auto [v, err] = decl.parse(value);
-    if (err) return runStop{Sprintf("--set %s: %v\n", spec, *err), exitUsage};
+    if (err) return runStop{Sprintf("--set %s: %v\n", given, *err), exitUsage};
     p->settings->set(id, v);
   }
   return std::nullopt;
