@@ -20,6 +20,20 @@
 
 namespace larkbench::testing {
 
+// A test's record, as the report and the worker records read it.
+inline testResult test(std::vector<std::string> path, std::string name,
+                       testResult::Outcome o = testResult::Outcome::passed,
+                       std::string message = "", std::string detail = "", double seconds = 0.5) {
+  testResult t;
+  t.path = std::move(path);
+  t.name = std::move(name);
+  t.outcome = o;
+  t.message = std::move(message);
+  t.detail = std::move(detail);
+  t.seconds = seconds;
+  return t;
+}
+
 class scratchFolder {
  public:
   scratchFolder() {

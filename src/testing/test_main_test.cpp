@@ -16,16 +16,6 @@ namespace {
 
 using Outcome = testResult::Outcome;
 
-testResult test(std::vector<std::string> path, std::string name, Outcome o = Outcome::passed,
-                std::string message = "", std::string detail = "") {
-  testResult t;
-  t.path = std::move(path);
-  t.name = std::move(name);
-  t.outcome = o;
-  t.message = std::move(message);
-  t.detail = std::move(detail);
-  return t;
-}
 
 fileResult loaded(std::vector<testResult> tests) {
   fileResult f;

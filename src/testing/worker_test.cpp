@@ -16,17 +16,6 @@ namespace {
 
 using Outcome = testResult::Outcome;
 
-testResult test(std::vector<std::string> path, std::string name, Outcome o = Outcome::passed,
-                std::string message = "", std::string detail = "", double seconds = 0.5) {
-  testResult t;
-  t.path = std::move(path);
-  t.name = std::move(name);
-  t.outcome = o;
-  t.message = std::move(message);
-  t.detail = std::move(detail);
-  t.seconds = seconds;
-  return t;
-}
 
 void expectSame(const fileResult& a, const fileResult& b) {
   EXPECT_EQ(a.file, b.file);
