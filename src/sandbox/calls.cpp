@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "sandbox/calls.h"
 #include "sandbox/pool.h"
+#include "sandbox/profile.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/watch.h"
 
@@ -323,6 +324,7 @@ callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
   int status;
   {
     attached a(L, budget);
+    sampler::running sampled(ctxOf(L).sampled, L, nullptr, 0);
     status = lua_pcall(L, nargs, 0, 0);
   }
   if (status != 0) failed(L, status, r);
@@ -344,6 +346,8 @@ callResult callGlobal(lua_State* L, const char* name, const double* args, int na
   int status;
   {
     attached a(L, start + budget);
+    // The trampoline, the one frame below the hook, is the host's own: a sample does not show it.
+    sampler::running sampled(ctxOf(L).sampled, L, name, 1);
     // The trampoline made once at start-up, called with lua_pcall: lua_cpcall would allocate a
     // new closure for every call. Two pushes onto the stack's free minimum allocate nothing.
     lua_rawgeti(L, LUA_REGISTRYINDEX, ctxOf(L).globalCallRef);
