@@ -12,6 +12,7 @@ namespace events {}
 namespace plugin {}
 namespace poikind {}
 namespace render {}
+namespace sandbox {}
 namespace terrainfix {}
 }  // namespace skylark
 
@@ -24,5 +25,6 @@ namespace events = skylark::events;
 namespace plugin = skylark::plugin;
 namespace poikind = skylark::poikind;
 namespace render = skylark::render;
+namespace sandbox = skylark::sandbox;
 namespace terrainfix = skylark::terrainfix;
 }  // namespace larkbench

@@ -16,6 +16,7 @@
 #include "runner/flags.h"
 #include "runner/png.h"
 #include "runner/print_sink.h"
+#include "runner/profile.h"
 #include "runner/report.h"
 #include "runner/strict.h"
 #include "runner/views.h"
@@ -38,7 +39,7 @@ inline constexpr auto realTick = std::chrono::milliseconds(50);
 // from those above it; the host holds pointers to them all, so a world never moves.
 struct world {
   world(const Flags& f, base::Clock& wall, Report& report,
-        std::shared_ptr<const game::Terrain> terrain, const std::string& dir);
+        std::shared_ptr<const game::Terrain> terrain, const std::string& dir, profiling& prof);
   world(const world&) = delete;
   world& operator=(const world&) = delete;
 
@@ -62,6 +63,7 @@ struct world {
   events::Historian historian;
   const base::TimePoint startTime;
   const std::shared_ptr<const game::Terrain> grid;  // --terrain's, or none
+  profiling& prof;
   std::unique_ptr<Host> host;
 
  private:
@@ -69,7 +71,8 @@ struct world {
 };
 
 world::world(const Flags& f, base::Clock& wall, Report& report,
-             std::shared_ptr<const game::Terrain> terrain, const std::string& dir)
+             std::shared_ptr<const game::Terrain> terrain, const std::string& dir,
+             profiling& prof)
     : f(f),
       report(report),
       wall(wall),
@@ -80,7 +83,8 @@ world::world(const Flags& f, base::Clock& wall, Report& report,
       keys(splitList(f.heldKeys), splitList(f.pressedKeys), splitList(f.mouseButtons), f.idleMs,
            f.mouseX, f.mouseY),
       startTime(clock.Now()),
-      grid(std::move(terrain)) {
+      grid(std::move(terrain)),
+      prof(prof) {
   host = Host::New(options(dir));
   host->Load();
 }
@@ -126,6 +130,7 @@ plugin::Options world::options(const std::string& dir) {
   o.GameClock = &clock;
   o.DeadlineClock = &wall;
   if (f.virtualTime) o.MeasuredPlaceholder = measuredPlaceholder;
+  prof.attach(o);
   return o;
 }
 
@@ -369,7 +374,12 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
     out.Err(early->why);
     return early->status;
   }
-  world w(f, wall, *report, grid, dir);
+  profiling prof(f, targetFile);
+  if (std::optional<std::string> bad = prof.prepare()) {
+    out.Err(*bad);
+    return exitUsage;
+  }
+  world w(f, wall, *report, grid, dir, prof);
   noteFixtures(w);
   // The master switch comes before the selection, so its line is the first of the grants.
   if (f.allowKeys) w.host->SetAllowKeys(true);
@@ -381,7 +391,7 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
   const bool realtime = grant(w, sel.running);
   report->Header(headerOf(sel, targetFile));
   tickLoop(w, sel, realtime, pic);
-  return finish(w, sel, pic, out);
+  return prof.finish(finish(w, sel, pic, out), out);
 }
 
 // The complaint (with its line end) when the flags cannot make one run together.
@@ -395,6 +405,7 @@ std::optional<std::string> flagsConflict(const Flags& f) {
     return std::string("--expect-update needs --expect FILE, the file to write\n");
   }
   if (std::optional<std::string> bad = pngFlagsError(f)) return bad;
+  if (std::optional<std::string> bad = profileFlagsError(f)) return bad;
   return watchConflict(f.watch, !f.expect.empty(), f.strict);
 }
 
