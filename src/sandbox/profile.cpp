@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/unicode.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/watch.h"
 
@@ -89,10 +90,10 @@ void onSample(void* data, lua_State* L, int samples, int vmstate) {
 }
 
 // Appends a name, cut to maxFrameNameBytes, with every ";" and control character made "_" so
-// that the frame stays one frame of one line.
+// that the frame stays one frame of one line, and every byte that is not UTF-8 made U+FFFD.
 void appendName(std::string& out, std::string_view name) {
-  std::string cut = name.size() > maxFrameNameBytes ? cutText(name, maxFrameNameBytes)
-                                                     : std::string(name);
+  std::string cut = base::ReplaceNonText(
+      name.size() > maxFrameNameBytes ? cutText(name, maxFrameNameBytes) : std::string(name));
   for (char c : cut) {
     const auto u = static_cast<unsigned char>(c);
     out += (c == ';' || u < 0x20 || u == 0x7f) ? '_' : c;

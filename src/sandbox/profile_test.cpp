@@ -120,9 +120,10 @@ TEST_F(Profile, FramesAreNamedAsTheInterpreterReportsThem) {
   } cases[] = {
       // The hook is named by its hook, whatever the interpreter calls it.
       {"plain", "plain (hot.lua:2)"},
-      // A function with no name, and a name with a ";" and a line break in it.
+      // A function with no name, and a name with a ";", a line break and a byte that is not
+      // UTF-8 in it.
       {"anonymous", "anonymous (hot.lua:3);? (hot.lua:3)"},
-      {"odd", "odd (hot.lua:4);a_b_c (hot.lua:4)"},
+      {"odd", "odd (hot.lua:4);a_b_c\xEF\xBF\xBD (hot.lua:4)"},
       // A C function on the way (a function it calls has no name), and a method.
       {"protected", "protected (hot.lua:5);[pcall];? (hot.lua:1)"},
       {"method", "method (hot.lua:7);run (hot.lua:6)"},
@@ -130,7 +131,7 @@ TEST_F(Profile, FramesAreNamedAsTheInterpreterReportsThem) {
   ASSERT_EQ(top(L, R"(function busy() local s = 0 for i = 1, 100000 do s = s + i % 3 end end
 function plain() local s = 0 for i = 1, 100000 do s = s + i % 3 end end
 function anonymous() (function() local s = 0 for i = 1, 100000 do s = s + i end end)() end
-local t = {} t["a;b\nc"] = function() local s = 0 for i = 1, 100000 do s = s + i end end function odd() t["a;b\nc"]() end
+local t = {} t["a;b\nc\255"] = function() local s = 0 for i = 1, 100000 do s = s + i end end function odd() t["a;b\nc\255"]() end
 function protected() pcall(busy) end
 local obj = {} function obj:run() local s = 0 for i = 1, 100000 do s = s + i end end
 function method() obj:run() end)").status, 0);
