@@ -1,6 +1,7 @@
 // Running plugin code under the sandbox's limits: the one hook (the deadline on the count and
 // call events, the call depth on call events), the counting allocator that holds a state to its
-// memory limit, and the protected calls that attach both for the life of one call.
+// memory limit, and the protected calls that attach both for the life of one call (and, for a
+// sampled state, the profiler: profile.h).
 #include <cstdlib>
 #include <cstring>
 #include <exception>
