@@ -386,7 +386,7 @@ int runPlugin(const Flags& f, const std::string& target, Output& out, base::Cloc
   selection sel;
   if (std::optional<stop> s = choose(w, targetFile, dir, sel)) {
     out.Err(s->why);
-    return w.close(s->status);
+    return prof.finish(w.close(s->status), out);
   }
   const bool realtime = grant(w, sel.running);
   report->Header(headerOf(sel, targetFile));

@@ -226,8 +226,12 @@ void sampler::take(lua_State* S, int n, int vmstate) {
     lua_Debug ar;
     int levels = 0;
     while (levels < maxProfileFrames && lua_getstack(S, levels, &ar)) ++levels;
-    const int shown = levels - outer;
-    if (shown <= 0) {
+    // A stack deeper than the frames looked at starts with a mark instead of the hook.
+    const bool cut = levels == maxProfileFrames && lua_getstack(S, levels, &ar);
+    const int shown = cut ? levels : levels - outer;
+    if (cut) {
+      scratch += deeperFrames;
+    } else if (shown <= 0) {
       scratch += '[';
       appendName(scratch, hookName);
       scratch += ']';
@@ -235,7 +239,7 @@ void sampler::take(lua_State* S, int n, int vmstate) {
     for (int level = shown - 1; level >= 0; --level) {
       if (!lua_getstack(S, level, &ar) || !lua_getinfo(S, "nS", &ar)) continue;
       if (!scratch.empty()) scratch += ';';
-      appendFrame(scratch, ar, level == shown - 1 ? hookName.c_str() : ar.name);
+      appendFrame(scratch, ar, level == shown - 1 && !cut ? hookName.c_str() : ar.name);
     }
     const char* name = takenName.load(std::memory_order_relaxed);
     if (vmstate == 'C' && noteTaken.load(std::memory_order_relaxed) && name != nullptr) {

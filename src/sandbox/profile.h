@@ -44,8 +44,10 @@ inline constexpr std::size_t maxProfileStackBytes = std::size_t(32) << 20;
 inline constexpr const char* otherStacks = "[other stacks]";
 // The longest name a frame shows; a longer one is cut and marked.
 inline constexpr std::size_t maxFrameNameBytes = 120;
-// The frames of one stack that are looked at, from the innermost; deeper ones are left out.
+// The frames of one stack that are looked at, from the innermost; a stack with more begins
+// with deeperFrames in place of the ones left out.
 inline constexpr int maxProfileFrames = 1024;
+inline constexpr const char* deeperFrames = "[deeper frames]";
 // How a file's top level is named in a stack.
 inline constexpr const char* topLevelName = "main chunk";
 

@@ -156,6 +156,18 @@ TEST_F(ProfileRun, AnApiCallIsAFrameOfItsOwn) {
   EXPECT_NE(r.err.find("  [player.life_pct]\n"), std::string::npos) << r.err;
 }
 
+// A target whose top level never finishes fails to load, and the profile says where it spun.
+TEST_F(ProfileRun, ATargetThatFailsToLoadIsStillProfiled) {
+  const std::string folded = dir + "/p.folded";
+  Ran r = run({"--profile", folded, "x.lua"}, "tests/cli/toplevel_loop");
+  EXPECT_EQ(r.status, 1);
+  const auto stacks = readFolded(slurp(folded));
+  ASSERT_EQ(stacks.size(), 1u) << slurp(folded);
+  EXPECT_EQ(stacks.begin()->first, "main chunk (x.lua:0)");
+  EXPECT_EQ(stacks.begin()->second, reported(r.err));
+  EXPECT_EQ(r.err.rfind("\nx.lua failed to load:\n", 0), 0u) << r.err;
+}
+
 // The arguments of a command-line case, one per line.
 std::vector<std::string> caseArgs(const fs::path& c) {
   std::vector<std::string> args;
