@@ -354,6 +354,7 @@ callResult callGlobal(lua_State* L, const char* name, const double* args, int na
     lua_rawgeti(L, LUA_REGISTRYINDEX, ctxOf(L).globalCallRef);
     lua_pushlightuserdata(L, &g);
     status = lua_pcall(L, 1, 0, 0);
+    if (!g.found) sampled.noHook();
   }
   found = g.found;
   if (status != 0) failed(L, status, r);

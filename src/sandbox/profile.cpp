@@ -161,6 +161,7 @@ void sampler::begin(lua_State* S, const char* hook, int outerFrames) {
   L = S;
   outer = outerFrames;
   callSamples = 0;
+  hookFound = true;
   try {
     hookName = hook ? hook : topLevelName;
   } catch (const std::exception&) {
@@ -212,6 +213,7 @@ void sampler::end() {
   }
   luaJIT_profile_stop(L);
   L = nullptr;
+  if (!hookFound) return;
   try {
     d.calls.push_back({hookName, std::chrono::duration_cast<std::chrono::nanoseconds>(took),
                     callSamples});

@@ -59,8 +59,8 @@ struct profileData {
   // Every sample kept in stacks (their counts add up to it), and those lost to a failure to
   // record them (memory).
   std::int64_t samples = 0, lost = 0;
-  // One sampled call: the hook's name (topLevelName for a file's top level), its wall time, and
-  // the samples it took.
+  // One sampled call of a hook the state has: the hook's name (topLevelName for a file's top
+  // level), its wall time, and the samples it took.
   struct call {
     std::string hook;
     std::chrono::nanoseconds took{0};
@@ -87,6 +87,10 @@ class sampler {
    public:
     running(sampler* s, lua_State* L, const char* hook, int outerFrames);
     ~running();
+    // The state had no such hook: the call is not recorded among the calls.
+    void noHook() {
+      if (s) s->hookFound = false;
+    }
     running(const running&) = delete;
     running& operator=(const running&) = delete;
 
@@ -115,6 +119,7 @@ class sampler {
   timer_t timer{};                    // the timer that raises the profiler's signal
   bool timerMade = false, timerFailed = false;
   int depth = 0;                      // nested calls into the state: only the outermost samples
+  bool hookFound = true;              // the running call found its hook
   std::string scratch;
 };
 

@@ -111,6 +111,12 @@ function on_tick() hot() cold() end)").status, 0);
   }
   EXPECT_EQ(s.data().calls.front().hook, topLevelName);
   EXPECT_EQ(perCall, s.data().samples);
+  // A hook the state does not have is no call.
+  const std::size_t calls = s.data().calls.size();
+  bool found = true;
+  EXPECT_EQ(callGlobal(L, "on_unload", nullptr, 0, 5s, found).status, 0);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(s.data().calls.size(), calls);
 }
 
 TEST_F(Profile, FramesAreNamedAsTheInterpreterReportsThem) {
