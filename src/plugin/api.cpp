@@ -8,6 +8,7 @@
 #include "plugin/plugin.h"
 #include "plugin/limits.h"
 #include "plugin/lua_read.h"
+#include "sandbox/profile.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
@@ -22,7 +23,19 @@ int callApi(lua_State* L, void* reg) {
   return static_cast<const ApiReg*>(reg)->fn(L, *p);
 }
 
-int guard(lua_State* L) { return sandbox::guardedCall(L, callApi, lua_touserdata(L, lua_upvalueindex(2))); }
+// The guard while a sampled call runs (sandbox/profile.h): the API call is noted for as long as
+// it runs, so that a sample taken inside it shows it.
+int sampledGuard(lua_State* L) {
+  auto* reg = static_cast<const ApiReg*>(lua_touserdata(L, lua_upvalueindex(2)));
+  sandbox::noteApiCall note(static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(3))),
+                            reg->name);
+  return sandbox::guardedCall(L, callApi, const_cast<ApiReg*>(reg));
+}
+
+int guard(lua_State* L) {
+  if (sandbox::sampling()) [[unlikely]] return sampledGuard(L);
+  return sandbox::guardedCall(L, callApi, lua_touserdata(L, lua_upvalueindex(2)));
+}
 
 int logFn(lua_State* L, Plugin& p) {
   bool cut = false;
@@ -58,17 +71,18 @@ const ApiReg nowReg{"now", nowFn};
 
 }  // namespace
 
-void pushGuarded(lua_State* L, Plugin& p, const ApiReg& fn) {
+void pushGuarded(lua_State* L, Plugin& p, const ApiReg& fn, const char* family) {
   lua_pushlightuserdata(L, &p);
   lua_pushlightuserdata(L, const_cast<ApiReg*>(&fn));
-  lua_pushcclosure(L, guard, 2);
+  lua_pushlightuserdata(L, const_cast<char*>(family));
+  lua_pushcclosure(L, guard, 3);
 }
 
-void pushTable(lua_State* L, Plugin& p, std::span<const ApiReg> fns) {
+void pushTable(lua_State* L, Plugin& p, std::span<const ApiReg> fns, const char* family) {
   lua_createtable(L, 0, static_cast<int>(fns.size()));
   for (const ApiReg& f : fns) {
     lua_pushstring(L, f.name);
-    pushGuarded(L, p, f);
+    pushGuarded(L, p, f, family);
     lua_rawset(L, -3);
   }
 }
@@ -80,7 +94,7 @@ void setGlobal(lua_State* L, const char* name) {
 }
 
 void Register(lua_State* L, Plugin& p, const char* name, std::span<const ApiReg> fns) {
-  pushTable(L, p, fns);
+  pushTable(L, p, fns, name);
   setGlobal(L, name);
 }
 

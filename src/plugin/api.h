@@ -30,12 +30,13 @@ struct ApiReg {
   ApiFn fn;
 };
 
-// Pushes one guarded function bound to p.
-void pushGuarded(lua_State* L, Plugin& p, const ApiReg& fn);
+// Pushes one guarded function bound to p. family is the API table it is reached through
+// ("draw"; nullptr for a global function), of static storage: a profile names the call by it.
+void pushGuarded(lua_State* L, Plugin& p, const ApiReg& fn, const char* family = nullptr);
 // Pushes a new table holding every function of fns, each guarded and bound to p.
-void pushTable(lua_State* L, Plugin& p, std::span<const ApiReg> fns);
-// Sets the global `name` (a raw write: no metatable of the globals runs) to a new table of fns.
-// Install code runs before the plugin's own code, inside the host's protected call.
+void pushTable(lua_State* L, Plugin& p, std::span<const ApiReg> fns, const char* family);
+// Sets the global `name` (a raw write: no metatable of the globals runs) to a new table of fns;
+// name is of static storage. Install code runs before the plugin's own code, inside the host's protected call.
 void Register(lua_State* L, Plugin& p, const char* name, std::span<const ApiReg> fns);
 // Sets the global `name` raw to the value on top of the stack, popping it.
 void setGlobal(lua_State* L, const char* name);

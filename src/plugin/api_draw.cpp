@@ -202,7 +202,7 @@ void installDraw(lua_State* L, Plugin& p) {
   Register(L, p, "tac", tacFns);
   Register(L, p, "screen", screenFns);
   // hud.colour is the very same function as hud.color: one closure under both names.
-  pushTable(L, p, hudFns);
+  pushTable(L, p, hudFns, "hud");
   lua_pushliteral(L, "colour");
   lua_pushliteral(L, "color");
   lua_rawget(L, -3);

@@ -291,7 +291,7 @@ const ApiReg setReg{"set", setFn};
 int indexFn(lua_State* L, Plugin& p) {
   const std::string key = idArg(L, 2);
   if (key == "get" || key == "set") {
-    pushGuarded(L, p, key == "get" ? getReg : setReg);
+    pushGuarded(L, p, key == "get" ? getReg : setReg, "settings");
     return 1;
   }
   return pushValue(L, p, key);
@@ -369,7 +369,7 @@ base::MaybeError setValue(lua_State* L, Plugin& p, const std::string& id, int id
 
 void installSettings(lua_State* L, Plugin& p) {
   lua_createtable(L, 0, 0);
-  pushTable(L, p, settingsMeta);
+  pushTable(L, p, settingsMeta, "settings");
   lua_setmetatable(L, -2);
   setGlobal(L, "settings");
 }

@@ -17,6 +17,7 @@
 #include "plugin/install.h"
 #include "plugin/limits.h"
 #include "plugin/lua_read.h"
+#include "sandbox/profile.h"
 #include "sandbox/sandbox.h"
 
 namespace skylark::plugin {
@@ -221,6 +222,7 @@ base::MaybeError Host::loadOne(Plugin& p) {
   lua_State* L = sandbox::newLState(deadlineClock());
   if (!L) return base::Error("could not create a Lua state");
   p.L = L;
+  if (opt.Profile && p.File == opt.ProfiledFile) sandbox::sampleCalls(L, opt.Profile);
   closeUnlessKept state(p);
   p.edit([](Status& s) {
     s.Errors = 0;

@@ -20,6 +20,10 @@
 #include "events/historian.h"
 #include "game/records.h"
 
+namespace skylark::sandbox {
+class sampler;
+}
+
 namespace skylark::plugin {
 
 // World position to screen position, with ok false (and 0, 0) when it cannot be projected now.
@@ -233,6 +237,10 @@ struct Options {
   // When present, called with every input attempt a plugin makes, after its outcome is known,
   // with no host lock held.
   std::function<void(const InputAttempt&)> Attempt;
+  // When present, every call into the plugin whose file name is ProfiledFile (its top level and
+  // its hooks) is sampled into Profile (sandbox/profile.h); no other plugin's.
+  sandbox::sampler* Profile = nullptr;
+  std::string ProfiledFile;
 };
 
 }  // namespace skylark::plugin

@@ -117,7 +117,7 @@ const std::vector<FlagDef>& flagDefs() {
 }
 
 // larkbench's own flags: what the tool adds around a run of the scripted game (CI runs,
-// pictures, watching).
+// pictures, watching, profiling).
 const std::vector<FlagDef>& ownFlagDefs() {
   static const std::vector<FlagDef> defs = {
       {"virtual-time", &Flags::virtualTime,
@@ -136,6 +136,12 @@ const std::vector<FlagDef>& ownFlagDefs() {
        "the tick --png draws (0 = the last)"},
       {"watch", &Flags::watch,
        "rerun the whole run each time a .lua file in the plugin's folder changes, is added or is removed: the screen is cleared and the new run printed (and --png rewritten); Ctrl-C ends the watch"},
+      {"profile", &Flags::profile,
+       "sample the target's top level and hooks with the interpreter's profiler and write the stacks to this file as folded stacks (one line per stack: frames outermost first, separated by ;, then the count), which speedscope and flame-graph tools read; a summary of the hottest functions goes to the error stream. Companions are never sampled, and standard output is the same as without --profile"},
+      {"profile-interval", &Flags::profileInterval,
+       "milliseconds between two samples of --profile or --profile-png while the target's hooks run, 1 to 1000"},
+      {"profile-png", &Flags::profilePng,
+       "draw the samples as a flame graph into this PNG file (one box per frame, as wide as its samples); works with or without --profile"},
   };
   return defs;
 }

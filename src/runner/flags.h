@@ -96,6 +96,9 @@ struct Flags {
   std::string png;   // draw one tick as a PNG picture into this file
   int pngTick = 0;   // the tick --png draws; 0: the last
   bool watch = false;
+  std::string profile;     // write the target's sampled hook stacks, folded, into this file
+  int profileInterval = 1; // milliseconds between two samples
+  std::string profilePng;  // draw the samples as a flame graph into this PNG file
 };
 
 // Where a flag's value lives in Flags; the member's type is the flag's kind.
@@ -113,7 +116,7 @@ struct FlagDef {
 // The scripted game's flags (and the run's: ticks, grants, companions), in declaration order.
 const std::vector<FlagDef>& FlagTable();
 // larkbench's own flags (CI: virtual time, expected output, strict status, JSON Lines; the PNG
-// picture; the watch), in declaration order. The parser takes both tables alike; the usage lists
+// picture; the watch; the profile), in declaration order. The parser takes both tables alike; the usage lists
 // these apart, after the scripted game's.
 const std::vector<FlagDef>& OwnFlagTable();
 

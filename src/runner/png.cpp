@@ -79,8 +79,9 @@ std::pair<const render::Entry*, base::MaybeError> loadRenderer() {
   auto entry = reinterpret_cast<render::EntryFunction>(::dlsym(lib, render::entrySymbol));
   const render::Entry* e = entry ? entry() : nullptr;
   const render::Entry mine;
-  if (!e || !e->encode || e->version != mine.version || e->sceneSize != mine.sceneSize ||
-      e->opSize != mine.opSize) {
+  if (!e || !e->encode || !e->flame || e->version != mine.version ||
+      e->sceneSize != mine.sceneSize || e->opSize != mine.opSize ||
+      e->flameSize != mine.flameSize) {
     ::dlclose(lib);
     return {nullptr, base::MakeError("the renderer %s does not belong to this larkbench; "
                                      "rebuild both",
@@ -95,11 +96,15 @@ base::MaybeError writePNG(const render::Entry& renderer, const render::Scene& sc
   render::Encoded pic = renderer.encode(scene);
   if (pic.err) return pic.err;
   leftOut = pic.leftOut;
+  return writeFile(path, pic.png);
+}
+
+base::MaybeError writeFile(const std::string& path, std::string_view bytes) {
   // Opening without blocking, so a FIFO without a reader is refused instead of waited on.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return base::MakeError("cannot write %s: %s", path, std::strerror(errno));
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string_view rest = pic.png;
+  std::string_view rest = bytes;
   while (!rest.empty()) {
     ssize_t n = ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;

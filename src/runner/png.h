@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"
@@ -36,5 +37,9 @@ std::pair<const render::Entry*, base::MaybeError> loadRenderer();
 // shapes the painter left out of a tick too costly to paint whole.
 base::MaybeError writePNG(const render::Entry& renderer, const render::Scene& scene,
                           const std::string& path, std::size_t& leftOut);
+
+// Writes bytes to path, replacing what is there; a FIFO with no reader is refused rather than
+// waited on. Errors name the file and why.
+base::MaybeError writeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace larkbench

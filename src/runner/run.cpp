@@ -16,6 +16,7 @@
 #include "runner/flags.h"
 #include "runner/png.h"
 #include "runner/print_sink.h"
+#include "runner/profile.h"
 #include "runner/report.h"
 #include "runner/session.h"
 #include "runner/watch.h"
@@ -32,15 +33,21 @@ namespace {
 // --expect check.
 int runPlugin(const Flags& f, const std::string& target, Output& out, base::Clock& wall) {
   std::unique_ptr<Report> report = makeReport(f, out);
-  auto [session, failed] = runSession::Open(f, target, *report, out, wall);
+  profiling prof(f, base::LastElement(target));
+  if (std::optional<std::string> bad = prof.prepare()) {
+    out.Err(*bad);
+    return exitUsage;
+  }
+  // The profile is written once the host has closed, however the run ended.
+  auto [session, failed] = runSession::Open(f, target, *report, out, wall, &prof);
   if (failed) {
     out.Err(failed->why);
-    return failed->status;
+    return prof.finish(failed->status, out);
   }
   for (int i = 1; i <= f.ticks; ++i) {
-    if (std::optional<runStop> end = session->Tick()) return session->End(*end);
+    if (std::optional<runStop> end = session->Tick()) return prof.finish(session->End(*end), out);
   }
-  return session->Finish();
+  return prof.finish(session->Finish(), out);
 }
 
 }  // namespace
@@ -55,6 +62,7 @@ std::optional<std::string> FlagsConflict(const Flags& f) {
     return std::string("--expect-update needs --expect FILE, the file to write\n");
   }
   if (std::optional<std::string> bad = pngFlagsError(f)) return bad;
+  if (std::optional<std::string> bad = profileFlagsError(f)) return bad;
   return watchConflict(f.watch, !f.expect.empty(), f.strict);
 }
 

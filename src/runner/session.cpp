@@ -256,7 +256,8 @@ runSession::~runSession() {
 }
 
 std::pair<std::unique_ptr<runSession>, std::optional<runStop>> runSession::Open(
-    const Flags& f, const std::string& target, Report& report, Output& out, base::Clock& wall) {
+    const Flags& f, const std::string& target, Report& report, Output& out, base::Clock& wall,
+    profiling* prof) {
   const std::string dir = base::FolderOf(target);
   const std::string targetFile = base::LastElement(target);
   std::unique_ptr<runSession> s(new runSession(f, out));
@@ -265,7 +266,7 @@ std::pair<std::unique_ptr<runSession>, std::optional<runStop>> runSession::Open(
   if (!early) early = loadScenario(f, wall, s->scenario);
   if (!early) early = loadTerrain(f, report, grid);
   if (early) return {nullptr, early};
-  s->w = std::make_unique<world>(f, wall, report, grid, dir);
+  s->w = std::make_unique<world>(f, wall, report, grid, dir, prof);
   world& w = *s->w;
   noteFixtures(w);
   // The master switch comes before the selection, so its line is the first of the grants.

@@ -36,8 +36,10 @@ class runSession {
  public:
   // f, report, out and wall must outlive the session. On failure there is no session: the host,
   // if one was built, is closed, and the stop says why.
+  // prof, when given, samples the target's calls (--profile).
   static std::pair<std::unique_ptr<runSession>, std::optional<runStop>> Open(
-      const Flags& f, const std::string& target, Report& report, Output& out, base::Clock& wall);
+      const Flags& f, const std::string& target, Report& report, Output& out, base::Clock& wall,
+      profiling* prof = nullptr);
   ~runSession();
   runSession(const runSession&) = delete;
   runSession& operator=(const runSession&) = delete;

@@ -13,7 +13,8 @@ inline constexpr auto realTick = std::chrono::milliseconds(50);
 }  // namespace
 
 world::world(const Flags& f, base::Clock& wall, Report& report,
-             std::shared_ptr<const game::Terrain> terrain, const std::string& dir)
+             std::shared_ptr<const game::Terrain> terrain, const std::string& dir,
+             profiling* prof)
     : f(f),
       gameFlags(f),
       report(report),
@@ -25,7 +26,8 @@ world::world(const Flags& f, base::Clock& wall, Report& report,
       keys(splitList(f.heldKeys), splitList(f.pressedKeys), splitList(f.mouseButtons), f.idleMs,
            f.mouseX, f.mouseY),
       startTime(clock.Now()),
-      grid(std::move(terrain)) {
+      grid(std::move(terrain)),
+      prof(prof) {
   host = plugin::Host::New(options(dir));
   host->Load();
 }
@@ -73,6 +75,7 @@ plugin::Options world::options(const std::string& dir) {
   o.GameClock = &clock;
   o.DeadlineClock = &wall;
   if (f.virtualTime) o.MeasuredPlaceholder = measuredPlaceholder;
+  if (prof) prof->attach(o);
   return o;
 }
 

@@ -17,6 +17,7 @@
 #include "runner/fake_state.h"
 #include "runner/flags.h"
 #include "runner/print_sink.h"
+#include "runner/profile.h"
 #include "runner/report.h"
 #include "terrainfix/terrainfix.h"
 
@@ -32,8 +33,10 @@ struct selection {
 // Each member is built from those above it; the host holds pointers to them all, so a world
 // never moves.
 struct world {
+  // prof, when given, samples the target's calls (--profile).
   world(const Flags& f, base::Clock& wall, Report& report,
-        std::shared_ptr<const game::Terrain> terrain, const std::string& dir);
+        std::shared_ptr<const game::Terrain> terrain, const std::string& dir,
+        profiling* prof = nullptr);
   world(const world&) = delete;
   world& operator=(const world&) = delete;
 
@@ -63,6 +66,7 @@ struct world {
   // The input attempts of the tick so far, kept while a scenario watches them.
   bool keepAttempts = false;
   std::vector<plugin::InputAttempt> attempts;
+  profiling* prof;
   std::unique_ptr<plugin::Host> host;
   selection sel;
 

@@ -1,6 +1,7 @@
 // Running plugin code under the sandbox's limits: the one hook (the deadline on the count and
 // call events, the call depth on call events), the counting allocator that holds a state to its
-// memory limit, and the protected calls that attach both for the life of one call.
+// memory limit, and the protected calls that attach both for the life of one call (and, for a
+// sampled state, the profiler: profile.h).
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "base/format.h"
 #include "sandbox/calls.h"
 #include "sandbox/pool.h"
+#include "sandbox/profile.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/watch.h"
 
@@ -323,6 +325,7 @@ callResult protectedCall(lua_State* L, int nargs, base::Duration budget) {
   int status;
   {
     attached a(L, budget);
+    sampler::running sampled(ctxOf(L).sampled, L, nullptr, 0);
     status = lua_pcall(L, nargs, 0, 0);
   }
   if (status != 0) failed(L, status, r);
@@ -344,11 +347,14 @@ callResult callGlobal(lua_State* L, const char* name, const double* args, int na
   int status;
   {
     attached a(L, start + budget);
+    // The trampoline, the one frame below the hook, is the host's own: a sample does not show it.
+    sampler::running sampled(ctxOf(L).sampled, L, name, 1);
     // The trampoline made once at start-up, called with lua_pcall: lua_cpcall would allocate a
     // new closure for every call. Two pushes onto the stack's free minimum allocate nothing.
     lua_rawgeti(L, LUA_REGISTRYINDEX, ctxOf(L).globalCallRef);
     lua_pushlightuserdata(L, &g);
     status = lua_pcall(L, 1, 0, 0);
+    if (!g.found) sampled.noHook();
   }
   found = g.found;
   if (status != 0) failed(L, status, r);

@@ -52,6 +52,8 @@
 
 namespace skylark::sandbox {
 
+class sampler;
+
 // The largest string string.rep may build.
 inline constexpr long long maxRepBytes = 1048576;
 // The most memory one plugin state may hold.
@@ -89,6 +91,7 @@ struct stateCtx {
   int globalCallRef = LUA_NOREF; // the registry's copy of callGlobal's trampoline
   char lastGlobal[32] = {};      // the global callGlobal looked up last (when shorter), and the
   int lastGlobalRef = LUA_NOREF; // registry's copy of its name as an interpreter string
+  sampler* sampled = nullptr;    // the profile the state's calls are sampled into (profile.h)
 
   // The bytes the state holds: its pool's chunks and its large blocks.
   std::size_t used() const { return pool.held() + largeBytes; }

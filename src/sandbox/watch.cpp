@@ -54,8 +54,11 @@ void onPeriod(int, siginfo_t*, void*) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::int64_t ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    // A call past its deadline has its hook set again every period until it has unwound:
+    // the profiler's hook (profile.h) puts back the hook mask it found when it is done, which
+    // may undo a setting made meanwhile.
     for (; c != nullptr; c = c->outer) {
-      if (!c->passed->load(std::memory_order_relaxed) && ns >= c->deadlineNs) {
+      if (ns >= c->deadlineNs) {
         c->passed->store(true, std::memory_order_relaxed);
         lua_sethook(c->L, c->hook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
       }
@@ -69,6 +72,8 @@ bool installHandler() {
   sa.sa_sigaction = onPeriod;
   sa.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&sa.sa_mask);
+  // The profiler's signal waits while this handler runs: both set the state's hook mask.
+  sigaddset(&sa.sa_mask, SIGPROF);
   return sigaction(watchSignal(), &sa, nullptr) == 0;
 }
 

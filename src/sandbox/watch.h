@@ -3,11 +3,11 @@
 // Each thread that runs a call under a deadline owns one periodic timer on the monotonic clock,
 // whose signal goes to that thread alone. Its handler looks at the thread's running calls (a
 // stack: a call may run another state's call inside it) and, for each whose deadline has
-// passed, marks it passed and sets its state's hook to fire at the very next instruction,
-// which raises the time-out (lua_sethook is the one interpreter call a signal handler may
-// make). So a call ends within one period, plus the instruction that was running, after its
-// deadline. The timer stops itself after a while with no call running, and starts again with
-// the next call.
+// passed, marks it passed and sets its state's hook to fire at the very next instruction
+// (again every period until the call has ended), which raises the time-out (lua_sethook is
+// the one interpreter call a signal handler may make). So a call ends within one period, plus
+// the instruction that was running, after its deadline. The timer stops itself after a while
+// with no call running, and starts again with the next call.
 //
 // The handler is installed with SA_RESTART, so the host's reads and writes go on through it;
 // a sleep or a poll that the signal cuts short must be resumed by its caller.

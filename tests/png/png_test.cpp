@@ -1,8 +1,8 @@
 // Pictures larkbench draws with --png, read back with cairo's PNG reader and checked pixel by
 // pixel: every kind in every space at known places, what --not-ok leaves out, the tick and the
 // plugins a picture shows, hostile ops, a tick too costly to paint whole, the errors of --png,
-// that cairo is loaded only for --png, and that the README's picture still matches what
-// larkbench draws.
+// the flame graph of --profile-png, that cairo is loaded only for a picture, and that the
+// README's picture still matches what larkbench draws.
 #include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -348,17 +348,80 @@ TEST(Png, AMissingRendererIsAUsageError) {
   fs::remove_all(dir);
 }
 
+// --profile-png: the flame graph of the hot and the cold function. Each row's boxes are read
+// along a pixel line above their text: runs of colour with a blank pixel between neighbours.
+std::vector<std::pair<int, int>> runsAlong(const Image& img, int y) {
+  std::vector<std::pair<int, int>> runs;  // (start, width)
+  for (int x = 0; x < img.w;) {
+    if (distance(img.at(x, y), background) <= 8) {
+      ++x;
+      continue;
+    }
+    int start = x;
+    while (x < img.w && distance(img.at(x, y), background) > 8) ++x;
+    runs.emplace_back(start, x - start);
+  }
+  return runs;
+}
+
+TEST(Png, TheFlameGraphShowsTheHotFunctionWidestUnderItsCaller) {
+  const std::string dir = tempDir();
+  const std::string pic = dir + "/flame.png", folded = dir + "/p.folded";
+  Ran r = run({"--virtual-time", "--quiet", "--ticks", "40", "--profile", folded, "--profile-png",
+               pic, "tests/profile/hot/hot.lua"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The samples, from the folded file: on_tick's and hot's.
+  std::int64_t all = 0, hot = 0;
+  std::istringstream in(slurp(folded));
+  for (std::string line; std::getline(in, line);) {
+    const std::int64_t n = std::stoll(line.substr(line.rfind(' ') + 1));
+    all += n;
+    if (line.rfind("on_tick (hot.lua:16);hot (hot.lua:4) ", 0) == 0) hot = n;
+  }
+  ASSERT_GT(all, 10);
+  Image img = readPNG(pic);
+  ASSERT_EQ(img.w, 1200);
+  // The title band, two rows of 18 pixels (on_tick at the bottom, its callees above), the margin.
+  ASSERT_EQ(img.h, 36 + 2 * 18 + 10);
+  const auto bottom = runsAlong(img, 36 + 18 + 1), top = runsAlong(img, 36 + 1);
+  ASSERT_EQ(bottom.size(), 1u);
+  EXPECT_EQ(bottom[0].first, 10);
+  EXPECT_GE(bottom[0].second, 1179);
+  ASSERT_FALSE(top.empty());
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    if (top[i].second > top[widest].second) widest = i;
+  }
+  // hot's box: as wide as its share of the samples, and wider than anything beside it.
+  EXPECT_NEAR(top[widest].second, 1180.0 * double(hot) / double(all), 3);
+  EXPECT_GT(top[widest].second * 2, bottom[0].second);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    if (i != widest) {
+      EXPECT_GT(top[widest].second, 3 * top[i].second) << i;
+    }
+  }
+  // Its name is written inside it, in black.
+  const int x0 = top[widest].first, x1 = x0 + top[widest].second;
+  EXPECT_GT(count(img, x0, 36, std::min(x1, x0 + 120), 36 + 17, 0x000000, 40), 20);
+  fs::remove_all(dir);
+}
+
 TEST(Png, CairoIsLoadedOnlyForPng) {
   const std::string dir = tempDir();
   // LD_DEBUG=files names every shared object the dynamic linker loads, at start-up or later.
   Ran plain = run({"--ticks", "1", "examples/plugins/hello.lua"}, larkbench, {"LD_DEBUG=files"});
   Ran png = run({"--ticks", "1", "--png", dir + "/x.png", "examples/plugins/hello.lua"}, larkbench,
                 {"LD_DEBUG=files"});
+  // A profile without its picture needs no renderer either.
+  Ran profiled = run({"--ticks", "1", "--profile", dir + "/p.folded", "examples/plugins/hello.lua"},
+                     larkbench, {"LD_DEBUG=files"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(png.status, 0);
+  EXPECT_EQ(profiled.status, 0);
   for (const char* lib : {"file=libcairo.so", "file=libfreetype.so", "file=libpng16.so"}) {
     EXPECT_EQ(plain.err.find(lib), std::string::npos) << lib;
     EXPECT_NE(png.err.find(lib), std::string::npos) << lib;
+    EXPECT_EQ(profiled.err.find(lib), std::string::npos) << lib;
   }
   fs::remove_all(dir);
 }

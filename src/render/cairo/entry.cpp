@@ -4,6 +4,7 @@
 
 extern "C" __attribute__((visibility("default"))) const skylark::render::Entry*
 larkbench_render_entry() {
-  static const skylark::render::Entry entry{.encode = &skylark::render::EncodePNG};
+  static const skylark::render::Entry entry{.encode = &skylark::render::EncodePNG,
+                                            .flame = &skylark::render::EncodeFlamePNG};
   return &entry;
 }

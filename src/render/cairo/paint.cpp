@@ -277,19 +277,11 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 
 }  // namespace
 
-Encoded EncodePNG(const Scene& scene) {
-  if (scene.Width < 1 || scene.Height < 1 || scene.Width > maxSide || scene.Height > maxSide) {
-    return {{}, base::MakeError("a picture of %dx%d pixels is outside 1x1 to %dx%d", scene.Width,
-                                scene.Height, maxSide, maxSide)};
-  }
+void SetColour(cairo_t* cr, std::uint32_t rgba) { setColour(cr, rgba); }
+
+base::MaybeError StartPicture(cairo_t* cr) {
   const font& f = theFont();
-  if (f.err) return {{}, f.err};
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.Width, scene.Height),
-      &cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
-                                                             &cairo_destroy);
-  cairo_t* cr = context.get();
+  if (f.err) return f.err;
   setColour(cr, backgroundColour);
   cairo_paint(cr);
   cairo_set_font_face(cr, f.face);
@@ -299,6 +291,33 @@ Encoded EncodePNG(const Scene& scene) {
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_set_font_options(cr, options.get());
+  return std::nullopt;
+}
+
+base::MaybeError FinishPicture(cairo_t* cr, cairo_surface_t* surface, std::string& png) {
+  if (cairo_status_t st = cairo_status(cr); st != CAIRO_STATUS_SUCCESS) {
+    return base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)));
+  }
+  cairo_surface_flush(surface);
+  if (cairo_status_t st = cairo_surface_write_to_png_stream(surface, append, &png);
+      st != CAIRO_STATUS_SUCCESS) {
+    return base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)));
+  }
+  return std::nullopt;
+}
+
+Encoded EncodePNG(const Scene& scene) {
+  if (scene.Width < 1 || scene.Height < 1 || scene.Width > maxSide || scene.Height > maxSide) {
+    return {{}, base::MakeError("a picture of %dx%d pixels is outside 1x1 to %dx%d", scene.Width,
+                                scene.Height, maxSide, maxSide)};
+  }
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.Width, scene.Height),
+      &cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
+                                                             &cairo_destroy);
+  cairo_t* cr = context.get();
+  if (base::MaybeError err = StartPicture(cr)) return {{}, err};
   for (const Shape& s : Marks(scene)) paint(cr, s, nullptr);
   // What each shape costs, so that the picture paints what it can afford (budget.h).
   const std::vector<Shape> shapes = Shapes(scene);
@@ -320,14 +339,7 @@ Encoded EncodePNG(const Scene& scene) {
       ++out.leftOut;
     }
   }
-  if (cairo_status_t st = cairo_status(cr); st != CAIRO_STATUS_SUCCESS) {
-    return {{}, base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)))};
-  }
-  cairo_surface_flush(surface.get());
-  if (cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), append, &out.png);
-      st != CAIRO_STATUS_SUCCESS) {
-    return {{}, base::MakeError("cairo: %s", std::string(cairo_status_to_string(st)))};
-  }
+  if (base::MaybeError err = FinishPicture(cr, surface.get(), out.png)) return {{}, err};
   return out;
 }
 

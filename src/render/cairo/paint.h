@@ -14,9 +14,13 @@
 // miter limit, which layout.h counts on when it cuts outlines to the picture.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
+#include <string>
 
 #include "render/entry.h"
+#include "render/flame.h"
 #include "render/scene.h"
 
 namespace skylark::render {
@@ -29,5 +33,16 @@ inline constexpr int maxSide = 16384;  // the largest picture side cairo paints
 // Paints and encodes the scene. Errors: a side outside 1 to maxSide, a font file that cannot be
 // loaded, a failure of cairo. Shapes left out for their cost are not an error.
 Encoded EncodePNG(const Scene& scene);
+
+// Paints and encodes a flame graph (flame.h): flameWidth by FlameHeight pixels, each box with
+// as much of its frame's text as fits (cut with ".."), the title above. Errors: a graph too
+// tall to paint, a font file that cannot be loaded, a failure of cairo.
+Encoded EncodeFlamePNG(const Flame& graph);
+
+// What both pictures share: the background painted and the font set up on cr; the finished
+// surface encoded into png; a colour 0xRRGGBBAA set as cr's source.
+base::MaybeError StartPicture(cairo_t* cr);
+base::MaybeError FinishPicture(cairo_t* cr, cairo_surface_t* surface, std::string& png);
+void SetColour(cairo_t* cr, std::uint32_t rgba);
 
 }  // namespace skylark::render
