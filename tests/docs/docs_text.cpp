@@ -107,14 +107,15 @@ std::vector<Runnable> RunnableExamples(const std::string& markdown) {
     r.code = bs[i].text;
     for (std::size_t k = 2; k < w.size(); ++k) {
       if (startsWith(w[k], "file=")) r.file = w[k].substr(5);
+      else if (w[k] == "mode=test") r.testMode = true;
       else if (startsWith(w[k], "status=")) r.status = std::stoi(w[k].substr(7));
       else r.args.push_back(w[k]);
     }
     for (std::size_t j = i + 1; j < bs.size(); ++j) {
       const std::vector<std::string> iw = words(bs[j].info);
       const bool before = !r.hasCommand && !r.hasStdout && !r.hasStderr;
-      if (iw.size() == 3 && iw[0] == "lua" && iw[1] == "scenario" && startsWith(iw[2], "file=") &&
-          before) {
+      if (iw.size() == 3 && iw[0] == "lua" && (iw[1] == "scenario" || iw[1] == "test") &&
+          startsWith(iw[2], "file=") && before) {
         r.files.emplace_back(iw[2].substr(5), bs[j].text);
       } else if (isCommandLine(bs[j]) && before) {
         r.hasCommand = true;
@@ -221,6 +222,80 @@ std::set<std::string> AnnotatedWorld(const std::string& annotations) {
     else if (std::regex_search(l, m, method)) out.insert("monster:" + m[1].str());
   }
   return out;
+}
+
+namespace {
+
+// An assert spelling as written in a cell, "assert.is_not.equal(a, b)" or
+// "assert.is[\"nil\"](v)", as the path after "assert.": "is_not.equal", "is.nil"; "" for one
+// that is not a spelling.
+std::string spellingOf(const std::string& code) {
+  static const std::regex bracket(R"(\["([A-Za-z_]+)"\])");
+  if (!startsWith(code, "assert.")) return "";
+  std::string path = code.substr(7, code.find('(') == std::string::npos ? std::string::npos
+                                                                            : code.find('(') - 7);
+  return std::regex_replace(path, bracket, ".$1");
+}
+
+}  // namespace
+
+TestingNames DocumentedTesting(const std::string& markdown) {
+  static const std::regex global(R"(^\| `([a-z_]+)\()");
+  static const std::regex field(R"(^\| `larkbench\.([a-z_]+)[({])");
+  static const std::regex method(R"(^\| `run[:.]([a-z_]+))");
+  TestingNames d;
+  for (const std::string& l : section(markdown, "Testing a plugin")) {
+    std::smatch m;
+    if (std::regex_search(l, m, global)) {
+      d.globals.insert(m[1]);
+    } else if (std::regex_search(l, m, field)) {
+      d.globals.insert("larkbench");
+      d.larkbench.insert(m[1]);
+    } else if (std::regex_search(l, m, method)) {
+      d.runMethods.insert(m[1]);
+    } else if (startsWith(l, "| `assert.")) {
+      d.globals.insert("assert");
+      const std::vector<std::string> cs = cells(l);
+      for (std::size_t i = 0; i < cs.size() && i < 2; ++i) {
+        for (const std::string& code : Backticked(cs[i])) {
+          if (std::string sp = spellingOf(code); !sp.empty()) d.spellings.insert(sp);
+        }
+      }
+    }
+  }
+  return d;
+}
+
+TestingNames AnnotatedTesting(const std::string& annotations) {
+  static const std::regex klass(R"(^---@class ([A-Za-z_.]+))");
+  static const std::regex fieldLine(R"(^---@field ([a-z_]+) (\S+))");
+  static const std::regex global(R"(^function ([a-z_]+)\()");
+  static const std::regex globalValue(R"(^([a-z_]+) = )");
+  static const std::regex larkbenchFn(R"(^function larkbench\.([a-z_]+)\()");
+  static const std::regex runFn(R"(^function Run:([a-z_]+)\()");
+  static const std::regex assertFn(R"(^function Assert\.([a-z_]+)\()");
+  static const std::regex assertValue(R"(^Assert(?:\.([a-z_]+)|\["([a-z_]+)"\]) = function\()");
+  TestingNames d;
+  std::string inClass;
+  for (const std::string& l : lines(annotations)) {
+    std::smatch m;
+    if (std::regex_search(l, m, klass)) {
+      inClass = m[1];
+    } else if (std::regex_search(l, m, fieldLine)) {
+      if (inClass == "larkbench.Run") d.runMethods.insert(m[1]);
+      else if (inClass == "larkbench.RunOptions") d.options.insert(m[1]);
+      else if (inClass == "larkbench.Assert" && m[2] == "larkbench.Assert") d.chains.insert(m[1]);
+    } else if (!startsWith(l, "---")) {
+      inClass.clear();
+      if (std::regex_search(l, m, global)) d.globals.insert(m[1]);
+      else if (std::regex_search(l, m, globalValue)) d.globals.insert(m[1]);
+      else if (std::regex_search(l, m, larkbenchFn)) d.larkbench.insert(m[1]);
+      else if (std::regex_search(l, m, runFn)) d.runMethods.insert(m[1]);
+      else if (std::regex_search(l, m, assertFn)) d.spellings.insert(m[1]);
+      else if (std::regex_search(l, m, assertValue)) d.spellings.insert(m[1].matched ? m[1] : m[2]);
+    }
+  }
+  return d;
 }
 
 }  // namespace docs

@@ -1,6 +1,6 @@
 // Every runnable example of PLUGINS.md, run through larkbench: each block is written to a fresh
-// folder as its plugin file, with the scenario files that follow it, and run there with the
-// block's arguments; the exit status, and the standard output and error stream where the block
+// folder as its plugin file, with the scenario and test files that follow it, and run there with
+// the block's arguments (as "larkbench test ARGS" for an example of the test mode); the exit status, and the standard output and error stream where the block
 // is followed by them, must be exactly what PLUGINS.md shows (tick timings aside, as in the
 // command-line cases), and so must the command line it shows the reader.
 #include <gtest/gtest.h>
@@ -42,19 +42,22 @@ TEST_P(RunnableExample, PrintsWhatPluginsMdShows) {
   char tmpl[] = "/tmp/larkbench-docs-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path dir = tmpl;
+  fs::create_directories((dir / r.file).parent_path());
   std::ofstream(dir / r.file, std::ios::binary) << r.code;
   for (const auto& [path, text] : r.files) {
     // Inside the run's folder: a block names a place beside the plugin, never one elsewhere.
     const fs::path p = fs::path(path).lexically_normal();
     ASSERT_FALSE(p.is_absolute() || p.empty() || *p.begin() == "..")
-        << "PLUGINS.md:" << r.line << ": the scenario file " << path << " is outside the run's folder";
+        << "PLUGINS.md:" << r.line << ": the file " << path << " is outside the run's folder";
     fs::create_directories((dir / p).parent_path());
     std::ofstream(dir / p, std::ios::binary) << text;
   }
 
   std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(LARKBENCH_BIN);
+  if (r.testMode) cmd += " test";
   for (const std::string& a : r.args) cmd += " " + quoted(a);
-  cmd += " " + quoted(r.file) + " >out 2>err </dev/null";
+  if (!r.testMode) cmd += " " + quoted(r.file);
+  cmd += " >out 2>err </dev/null";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << cmd;
   const int status = WEXITSTATUS(raw);
@@ -65,8 +68,9 @@ TEST_P(RunnableExample, PrintsWhatPluginsMdShows) {
   SCOPED_TRACE("the runnable block at PLUGINS.md:" + std::to_string(r.line));
   if (r.hasCommand) {
     std::vector<std::string> run = {"larkbench"};
+    if (r.testMode) run.push_back("test");
     run.insert(run.end(), r.args.begin(), r.args.end());
-    run.push_back(r.file);
+    if (!r.testMode) run.push_back(r.file);
     EXPECT_EQ(r.command, run) << "the command line shown is not the one the example runs";
   }
   EXPECT_EQ(status, r.status) << "stdout:\n" << out << "stderr:\n" << err;
