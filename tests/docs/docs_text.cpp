@@ -230,7 +230,7 @@ namespace {
 // "assert.is[\"nil\"](v)", as the path after "assert.": "is_not.equal", "is.nil"; "" for one
 // that is not a spelling.
 std::string spellingOf(const std::string& code) {
-  static const std::regex bracket(R"(\["([A-Za-z_]+)"\])");
+  static const std::regex bracket(R"re(\["([A-Za-z_]+)"\])re");
   if (!startsWith(code, "assert.")) return "";
   std::string path = code.substr(7, code.find('(') == std::string::npos ? std::string::npos
                                                                             : code.find('(') - 7);
@@ -274,7 +274,7 @@ TestingNames AnnotatedTesting(const std::string& annotations) {
   static const std::regex larkbenchFn(R"(^function larkbench\.([a-z_]+)\()");
   static const std::regex runFn(R"(^function Run:([a-z_]+)\()");
   static const std::regex assertFn(R"(^function Assert\.([a-z_]+)\()");
-  static const std::regex assertValue(R"(^Assert(?:\.([a-z_]+)|\["([a-z_]+)"\]) = function\()");
+  static const std::regex assertValue(R"re(^Assert(?:\.([a-z_]+)|\["([a-z_]+)"\]) = function\()re");
   TestingNames d;
   std::string inClass;
   for (const std::string& l : lines(annotations)) {
