@@ -14,6 +14,9 @@ Usage: ci_test.py LARKBENCH REPO GROUP, GROUP one of:
           here and the hostile table (tests/hostile/) is one ASCII line of JSON that matches
           docs/larkbench.schema.json; a companion's ops are those it publishes as the target; no
           plugin text adds or forges a line
+  tests   larkbench test on the example tests (examples/tests/): every test passes; -j 4 gives
+          the same report as -j 1, and the same JUnit XML but for its measured times; two runs
+          report the same bytes
 The fixture plugins are in tests/ci/plugins/<name>/x.lua (c.lua: a companion).
 """
 
@@ -23,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 BIN, REPO, GROUP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 FIXTURES = os.path.join(REPO, "tests", "ci", "plugins")
@@ -343,8 +347,45 @@ def group_json():
                                  for t in taps), f"tap attempts {taps}")
 
 
+def junit_without_times(path):
+    """The JUnit XML file as a comparable tree: every element's tag, attributes less "time", and
+    text, in order."""
+
+    def shape(e):
+        attrs = sorted((k, v) for k, v in e.attrib.items() if k != "time")
+        return (e.tag, attrs, (e.text or "").strip(), [shape(c) for c in e])
+
+    return shape(ET.parse(path).getroot())
+
+
+def group_tests():
+    folder = os.path.join(REPO, "examples", "tests")
+    with tempfile.TemporaryDirectory() as tmp:
+        reports = {}
+        for jobs in ("1", "4"):
+            xml = os.path.join(tmp, f"j{jobs}.xml")
+            status, out, err = run(["test", "-j", jobs, "--junit", xml, "examples/tests"], cwd=REPO)
+            check(status == 0, f"larkbench test -j {jobs} examples/tests: exit {status}: {err}")
+            check(err == "", f"-j {jobs}: error stream {err!r}")
+            reports[jobs] = (out, junit_without_times(xml))
+        out1, xml1 = reports["1"]
+        check(out1 == reports["4"][0], "-j 4 reports other bytes than -j 1")
+        check(xml1 == reports["4"][1], "-j 4 writes other JUnit XML than -j 1 (times aside)")
+        check(run(["test", "examples/tests"], cwd=REPO)[1] == out1, "two runs report differently")
+        lines = out1.decode().splitlines()
+        check(lines and lines[-1].endswith(" passed, 0 failed"), f"closing line {lines[-1:]}")
+        check(not any(l.startswith("FAIL") for l in lines), "a FAIL line")
+        # Every example plugin has its test file, and each file reports as a suite of its own.
+        plugins = sorted(f[:-4] for f in os.listdir(os.path.join(REPO, "examples", "plugins"))
+                         if f.endswith(".lua"))
+        tests = sorted(f[:-len("_test.lua")] for f in os.listdir(folder) if f.endswith("_test.lua"))
+        check(plugins == tests, f"example plugins {plugins} against test files {tests}")
+        suites = [c[1] for c in xml1[3]]
+        check(len(suites) == len(tests), f"{len(suites)} testsuite elements for {len(tests)} files")
+
+
 groups = {"stable": group_stable, "expect": group_expect, "strict": group_strict,
-          "json": group_json}
+          "json": group_json, "tests": group_tests}
 groups[GROUP]()
 for f in failures:
     print("FAIL", f)
