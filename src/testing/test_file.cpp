@@ -192,7 +192,7 @@ int trampolineFn(lua_State* L) {
   }
   // The protected calls above caught a time-out too: it is seen here, once they have unwound.
   fs.timedOut = sandbox::deadlinePassed(L);
-  fs.runs.closeAll();
+  fs.runs.endTest(L);
   return 0;
 }
 
@@ -280,7 +280,7 @@ fileResult RunTestFile(const std::string& path, const testOptions& options) {
   sandbox::callResult top = sandbox::protectedCall(L, 0, limit);
   fs->collecting = false;
   if (top.status != 0) {
-    fs->runs.closeAll();
+    fs->runs.endTest(L);
     for (testCase& t : fs->tests) out.tests.push_back(t.result);
     return fail(top.timedOut ? path + ": its top level ran past the time limit of " +
                                    base::Sprintf("%v", options.timeoutSeconds) + " s"
@@ -298,7 +298,7 @@ fileResult RunTestFile(const std::string& path, const testOptions& options) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, trampoline);
     lua_pushlightuserdata(L, fs.get());
     sandbox::callResult r = sandbox::protectedCall(L, 1, limit);
-    fs->runs.closeAll();
+    fs->runs.endTest(L);
     if (r.timedOut || fs->timedOut) {
       t.result.outcome = testResult::Outcome::error;
       t.result.message = base::Sprintf("the test ran past its time limit of %v s",
@@ -311,7 +311,7 @@ fileResult RunTestFile(const std::string& path, const testOptions& options) {
     t.result.seconds = secondsSince(testStarted);
     out.tests.push_back(t.result);
   }
-  fs->runs.closeAll();
+  fs->runs.endTest(L);
   out.seconds = secondsSince(started);
   return out;
 }

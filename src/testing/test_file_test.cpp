@@ -136,6 +136,13 @@ it("scripts the world with a function", function()
   assert.equal("life 30", run:ops()[1].text)
   run:close()
   assert.has_error(function() run:tick() end)
+  assert.matches("events: kills 0", run:output()) -- the summary, written by close
+  kept = run
+end)
+it("refuses a run kept past its test", function()
+  local ok, err = pcall(kept.output, kept)
+  assert.is_false(ok)
+  assert.matches("run:output: this run belongs to a test that has ended", err)
 end)
 it("reports a scenario's error and refuses a tick from inside a tick", function()
   local run
@@ -156,6 +163,7 @@ end)
   EXPECT_EQ(summary(r), (std::vector<std::string>{
                             "passed drives the plugin",
                             "passed scripts the world with a function",
+                            "passed refuses a run kept past its test",
                             "passed reports a scenario's error and refuses a tick from inside a tick",
                             "passed refuses an unknown option"}));
 }

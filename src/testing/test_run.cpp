@@ -24,7 +24,7 @@ namespace {
 using nlohmann::json;
 
 // A run's output is kept for run:output(), up to this much of each stream.
-constexpr std::size_t maxOutputBytes = std::size_t(16) << 20;
+constexpr std::size_t maxOutputBytes = std::size_t(4) << 20;
 // What one test may have open at once: each run holds a host and its plugins' states.
 constexpr std::size_t maxRuns = 32;
 // The most ticks one run:tick call runs.
@@ -109,6 +109,10 @@ struct testRun {
   std::unique_ptr<functionScript> script;
   bool closed = false;
   bool ticking = false;  // inside run:tick: its scenario function may not tick or close it
+  // The handle's pointer to this run, kept from collection by the registry ref until the test
+  // ends, when it is cleared.
+  testRun** handle = nullptr;
+  int handleRef = LUA_NOREF;
 
   void close() {
     if (closed) return;
@@ -123,6 +127,14 @@ runRegistry::~runRegistry() { closeAll(); }
 
 void runRegistry::closeAll() {
   for (const std::unique_ptr<testRun>& r : runs) r->close();
+}
+
+void runRegistry::endTest(lua_State* L) {
+  closeAll();
+  for (const std::unique_ptr<testRun>& r : runs) {
+    if (r->handle) *r->handle = nullptr;
+    luaL_unref(L, LUA_REGISTRYINDEX, r->handleRef);
+  }
   runs.clear();
 }
 
@@ -134,10 +146,12 @@ runRegistry& registryOf(lua_State* L) {
   return *static_cast<runRegistry*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
-// The run a method is called on; an error when it is not one, or is closed.
-testRun& self(lua_State* L, const char* method) {
+// The run a method is called on: an error when it is not one, belongs to a test that has ended,
+// or (for open) is closed.
+testRun& self(lua_State* L, const char* method, bool open = false) {
   auto** p = static_cast<testRun**>(luaL_checkudata(L, 1, runMeta));
-  if (!*p || (*p)->closed) luaL_error(L, "run:%s: this run is closed", method);
+  if (!*p) luaL_error(L, "run:%s: this run belongs to a test that has ended", method);
+  if (open && (*p)->closed) luaL_error(L, "run:%s: this run is closed", method);
   return **p;
 }
 
@@ -272,11 +286,14 @@ int newRun(lua_State* L) {
   *p = &r;
   luaL_getmetatable(L, runMeta);
   lua_setmetatable(L, -2);
+  r.handle = p;
+  lua_pushvalue(L, -1);
+  r.handleRef = luaL_ref(L, LUA_REGISTRYINDEX);
   return 1;
 }
 
 int runTick(lua_State* L) {
-  testRun& r = self(L, "tick");
+  testRun& r = self(L, "tick", true);
   const double n = luaL_optnumber(L, 2, 1);
   if (!(n >= 0 && n <= maxTicksPerCall) || n != std::floor(n)) {
     luaL_error(L, "run:tick: the count must be a whole number from 0 to 1000000");
@@ -455,7 +472,8 @@ int runClose(lua_State* L) {
 int runIndex(lua_State* L) {
   auto** p = static_cast<testRun**>(luaL_checkudata(L, 1, runMeta));
   if (lua_type(L, 2) == LUA_TSTRING && std::string_view(lua_tostring(L, 2)) == "world") {
-    if (!*p || (*p)->closed) luaL_error(L, "run.world: this run is closed");
+    if (!*p) luaL_error(L, "run.world: this run belongs to a test that has ended");
+    if ((*p)->closed) luaL_error(L, "run.world: this run is closed");
     lua_rawgeti(L, LUA_REGISTRYINDEX, (*p)->binding.worldRef);
     return 1;
   }

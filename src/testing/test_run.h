@@ -23,15 +23,19 @@ namespace larkbench::testing {
 struct testRun;
 
 // The runs of one test file: each is closed at the end of the test that made it (its plugins'
-// on_unload run, its summary is written).
+// on_unload run, its summary is written) and then let go: a handle kept past its test refuses
+// every method. Within its test a closed run still answers what it did (its output with the
+// summary, its ops, logs, ...); only tick and world need it open.
 struct runRegistry {
   explicit runRegistry(std::string dir);
   ~runRegistry();
   runRegistry(const runRegistry&) = delete;
   runRegistry& operator=(const runRegistry&) = delete;
 
-  // Closes every run still open.
+  // Closes every run still open, without touching their handles (the state may be gone).
   void closeAll();
+  // At the end of a test: closes every run, ends its handle in L and lets it go.
+  void endTest(lua_State* L);
 
   const std::string dir;  // the test file's folder
   std::vector<std::unique_ptr<testRun>> runs;
