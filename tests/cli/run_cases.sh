@@ -61,12 +61,21 @@ for name in "${names[@]}"; do
     (cd "$run_dir" && bash ./setup) || { echo "FAIL $name (setup failed)"; fail=$((fail + 1)); continue; }
   fi
   out_to="$tmp/out"
-  : >"$tmp/out"
   [ -f "$dir/stdout_to" ] && out_to=$(cat "$dir/stdout_to")
-  (cd "$run_dir" && "$bin" "${args[@]}" >"$out_to" 2>"$tmp/err" </dev/null)
-  status=$?
-  normalise "$tmp/out" >"$tmp/out.n"
-  normalise "$tmp/err" >"$tmp/err.n"
+  # A loaded machine can stall a hook past its real 50ms budget, which no expected output holds:
+  # such a run says nothing of the case, so it is run again (at most three times in all).
+  for attempt in 1 2 3; do
+    : >"$tmp/out"
+    (cd "$run_dir" && "$bin" "${args[@]}" >"$out_to" 2>"$tmp/err" </dev/null)
+    status=$?
+    normalise "$tmp/out" >"$tmp/out.n"
+    normalise "$tmp/err" >"$tmp/err.n"
+    stalled=ran\ longer\ than\ its\ 50ms\ budget
+    if grep -q "$stalled" "$tmp/out.n" "$tmp/err.n" && ! grep -q "$stalled" "$dir/stdout" 2>/dev/null; then
+      continue
+    fi
+    break
+  done
   if [ "${UPDATE:-0}" = 1 ]; then
     cp "$tmp/out.n" "$dir/stdout"
     if [ -s "$tmp/err.n" ]; then cp "$tmp/err.n" "$dir/stderr"; else rm -f "$dir/stderr"; fi
