@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core
   time python3-jsonschema
+  dpkg-dev file  # the Debian package: cpack finds its ELF files with file, asks dpkg-shlibdeps what they link
   luajit  # the bare interpreter bench/cli_ratios.sh measures larkbench against
   clang libclang-rt-dev  # the fuzz build: clang, its libFuzzer and sanitizer runtimes
 )

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 
+#include "base/chrono.h"
 #include "base/format.h"
 
 namespace skylark::base {

@@ -15,7 +15,6 @@
 // prints "%!d(MISSING)"; values left over are appended as "%!(EXTRA string=abc, ...)".
 #pragma once
 
-#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/chrono.h"
 #include "base/error.h"
 
 namespace skylark::base {

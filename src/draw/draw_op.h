@@ -3,12 +3,13 @@
 // tick and counts what it had to throw away. A tick that succeeds publishes the buffer's list.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "base/chrono.h"
 
 namespace skylark::draw {
 

@@ -3,11 +3,11 @@
 // see the same game.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/chrono.h"
 #include "game/records.h"
 
 namespace skylark::game {

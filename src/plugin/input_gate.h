@@ -9,7 +9,6 @@
 // time.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/chrono.h"
 #include "base/clock.h"
 
 namespace skylark::plugin {

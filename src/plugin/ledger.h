@@ -3,11 +3,11 @@
 // sends; times come from the clock it is given.
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "base/chrono.h"
 #include "base/clock.h"
 
 namespace skylark::plugin {

@@ -6,7 +6,6 @@
 // The embedder owns everything it passes here and keeps it alive until the host is closed.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/chrono.h"
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/format.h"

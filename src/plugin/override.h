@@ -17,12 +17,12 @@
 // acts nor counts for a session that is no longer the one it copied.
 #pragma once
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/chrono.h"
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/format.h"

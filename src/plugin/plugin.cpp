@@ -1,5 +1,7 @@
 #include "plugin/plugin.h"
 
+#include <ostream>
+
 #include "base/duration.h"
 #include "base/format.h"
 #include "plugin/host_api.h"
@@ -13,6 +15,8 @@ const std::string& State::text() const {
                                       "superseded"};
   return texts[static_cast<std::size_t>(kind_)];
 }
+
+std::ostream& operator<<(std::ostream& os, State s) { return os << s.text(); }
 
 Plugin::Plugin(hostApi& host, base::Clock& gameClock, base::Clock& deadlineClock, std::string id,
                std::string file, std::string path)

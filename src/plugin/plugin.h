@@ -11,10 +11,10 @@
 #include <lua.hpp>
 
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,7 @@ class State {
   operator const std::string&() const { return text(); }  // NOLINT: printed as its text
   friend constexpr bool operator==(State a, State b) { return a.kind_ == b.kind_; }
   friend constexpr bool operator!=(State a, State b) { return a.kind_ != b.kind_; }
-  friend std::ostream& operator<<(std::ostream& os, State s) { return os << s.text(); }
+  friend std::ostream& operator<<(std::ostream& os, State s);  // plugin.cpp, beside <ostream>
   // Joins a text as the text it reads as (a name built from a state).
   friend std::string operator+(State s, const char* tail) { return s.text() + tail; }
 

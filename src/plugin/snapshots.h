@@ -5,7 +5,6 @@
 // current snapshot as a whole; it is replaced as a whole, so a reader never sees a mixture.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/chrono.h"
 #include "base/clock.h"
 #include "game/packs.h"
 #include "game/records.h"

@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "base/format.h"
 #include "runner/views.h"
@@ -22,14 +24,33 @@ render::Projector2 adapt(plugin::Projector p) {
   };
 }
 
-// The folder of the running executable, where the renderer is built and installed beside it.
-std::string selfFolder() {
+// The folder of the running executable, read from /proc/self/exe (which names the file itself,
+// every symbolic link resolved), or why it cannot be read.
+std::pair<std::string, base::MaybeError> selfFolder() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return ".";
+  if (n < 0) {
+    return {"", base::MakeError("the renderer cannot be found: /proc/self/exe cannot be read: %s",
+                                std::strerror(errno))};
+  }
   std::string path(buf, static_cast<std::size_t>(n));
   std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (n == 0 || static_cast<std::size_t>(n) >= sizeof buf || path[0] != '/' ||
+      slash == std::string::npos) {
+    return {"", base::MakeError("the renderer cannot be found: /proc/self/exe does not name a "
+                                "file of this machine")};
+  }
+  return {slash == 0 ? "/" : path.substr(0, slash), std::nullopt};
+}
+
+// The folder above folder, by name alone: /proc/self/exe holds no symbolic link and no "..".
+std::string parentFolder(const std::string& folder) {
+  std::size_t slash = folder.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -67,8 +88,34 @@ render::Scene pngScene(const Flags& f) {
   return s;
 }
 
+std::vector<std::string> rendererPlaces(const std::string& exeFolder) {
+  return {joined(exeFolder, render::rendererFile),
+          joined(joined(parentFolder(exeFolder), "lib/larkbench"), render::rendererFile)};
+}
+
 std::pair<const render::Entry*, base::MaybeError> loadRenderer() {
-  const std::string path = selfFolder() + "/" + render::rendererFile;
+  auto [folder, err] = selfFolder();
+  if (err) return {nullptr, err};
+  const std::vector<std::string> places = rendererPlaces(folder);
+  // The first place that holds anything is the one used: a broken renderer beside the
+  // executable is reported, not passed over for another one.
+  std::string path;
+  struct stat st {};
+  for (const std::string& p : places) {
+    if (::stat(p.c_str(), &st) == 0) {
+      path = p;
+      break;
+    }
+  }
+  if (path.empty()) {
+    return {nullptr, base::MakeError("the renderer cannot be found (it is built where "
+                                     "libcairo2-dev is installed): neither %s nor %s exists",
+                                     places[0], places[1])};
+  }
+  // A FIFO or a device would hold dlopen up or feed it without end.
+  if (!S_ISREG(st.st_mode)) {
+    return {nullptr, base::MakeError("the renderer %s cannot be loaded: not a regular file", path)};
+  }
   void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     const char* why = ::dlerror();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "render/entry.h"
@@ -29,8 +30,15 @@ int pngTick(const Flags& f);
 // views read f at every call, so f must outlive it.
 render::Scene pngScene(const Flags& f);
 
-// Loads the renderer from beside the running executable. Errors name the file and why it could
-// not be used.
+// Where the renderer is looked for, in this order, given the folder of the running executable:
+// beside it (the build tree), then in ../lib/larkbench/ (an installed tree, bin/larkbench beside
+// lib/larkbench/larkbench-render.so). The executable's folder comes from /proc/self/exe alone,
+// never from the environment or the current folder, so whoever can set those cannot choose the
+// code --png loads.
+std::vector<std::string> rendererPlaces(const std::string& exeFolder);
+
+// Loads the renderer from the first of its places that holds a file. Errors name the file (or
+// both places) and why it could not be used.
 std::pair<const render::Entry*, base::MaybeError> loadRenderer();
 
 // Paints the scene and writes the picture to path, replacing what is there; leftOut is how many

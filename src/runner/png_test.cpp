@@ -70,5 +70,25 @@ TEST(Png, TheSceneSeesThroughTheHostsViews) {
   EXPECT_FALSE(refused.Camera(1100, 2000, 0).ok);
 }
 
+// The renderer is looked for beside the executable, then in ../lib/larkbench/, by name alone.
+TEST(Png, TheRendererIsLookedForBesideThenInLib) {
+  struct Case {
+    std::string folder;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"/usr/bin", {"/usr/bin/larkbench-render.so", "/usr/lib/larkbench/larkbench-render.so"}},
+      {"/home/a/larkbench/build",
+       {"/home/a/larkbench/build/larkbench-render.so",
+        "/home/a/larkbench/lib/larkbench/larkbench-render.so"}},
+      {"/opt", {"/opt/larkbench-render.so", "/lib/larkbench/larkbench-render.so"}},
+      {"/", {"/larkbench-render.so", "/lib/larkbench/larkbench-render.so"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(rendererPlaces(c.folder), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace larkbench

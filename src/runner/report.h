@@ -11,7 +11,6 @@
 
 #include "runner/namespaces.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/chrono.h"
 #include "events/records.h"
 #include "plugin/host.h"
 #include "plugin/options.h"

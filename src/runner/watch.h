@@ -18,12 +18,12 @@
 
 #include "runner/namespaces.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/chrono.h"
 #include "base/clock.h"
 #include "base/error.h"
 #include "runner/output.h"

@@ -16,8 +16,9 @@
 #include <lua.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+
+#include "base/chrono.h"
 
 namespace skylark::sandbox {
 

@@ -333,19 +333,57 @@ TEST(Png, WriteErrorsEndTheRunWithStatus3) {
   fs::remove_all(dir);
 }
 
-TEST(Png, AMissingRendererIsAUsageError) {
-  const std::string dir = tempDir();
-  const std::string copy = dir + "/larkbench";
-  fs::copy_file(larkbench, copy);
-  Ran r = run({"--png", dir + "/x.png", "examples/plugins/hello.lua"}, copy);
-  EXPECT_EQ(r.status, 2);
-  const std::string so = dir + "/larkbench-render.so";
-  EXPECT_EQ(r.err, "--png: the renderer " + so +
-                       " cannot be loaded (it is built where libcairo2-dev is installed): " + so +
-                       ": cannot open shared object file: No such file or directory\n");
-  EXPECT_TRUE(r.out.empty());
-  EXPECT_FALSE(fs::exists(dir + "/x.png"));
-  fs::remove_all(dir);
+// Where larkbench finds its renderer: beside it, then in ../lib/larkbench/ (the installed tree),
+// from copies of the two in a fresh folder. The first place that holds a file is used, so a
+// broken one beside the executable is reported rather than passed over.
+TEST(Png, TheRendererIsFoundBesideTheExecutableOrInLibLarkbench) {
+  const std::string so = fs::path(larkbench).parent_path() / "larkbench-render.so";
+  struct Case {
+    std::string name;
+    std::string beside;  // "": nothing beside bin/larkbench; "so", "empty", "folder"
+    bool inLib;          // the renderer in lib/larkbench/
+    int status;
+    std::string err;     // with DIR for the case's folder
+  };
+  const std::vector<Case> cases = {
+      {"none", "", false, 2,
+       "--png: the renderer cannot be found (it is built where libcairo2-dev is installed): "
+       "neither DIR/bin/larkbench-render.so nor DIR/lib/larkbench/larkbench-render.so exists\n"},
+      {"installed", "", true, 0, ""},
+      {"beside", "so", false, 0, ""},
+      {"broken beside", "empty", true, 2,
+       "--png: the renderer DIR/bin/larkbench-render.so cannot be loaded (it is built where "
+       "libcairo2-dev is installed): DIR/bin/larkbench-render.so: file too short\n"},
+      {"folder beside", "folder", true, 2,
+       "--png: the renderer DIR/bin/larkbench-render.so cannot be loaded: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The executable's own path has every link resolved, so the folder is named the same way.
+    const std::string dir = fs::canonical(tempDir()).string();
+    fs::create_directories(dir + "/bin");
+    fs::copy_file(larkbench, dir + "/bin/larkbench");
+    if (c.beside == "so") fs::copy_file(so, dir + "/bin/larkbench-render.so");
+    if (c.beside == "empty") std::ofstream(dir + "/bin/larkbench-render.so");
+    if (c.beside == "folder") fs::create_directories(dir + "/bin/larkbench-render.so");
+    if (c.inLib) {
+      fs::create_directories(dir + "/lib/larkbench");
+      fs::copy_file(so, dir + "/lib/larkbench/larkbench-render.so");
+    }
+    Ran r = run({"--ticks", "1", "--quiet", "--png", dir + "/x.png", "examples/plugins/hello.lua"},
+                dir + "/bin/larkbench");
+    EXPECT_EQ(r.status, c.status);
+    std::string want = c.err;
+    for (std::size_t at; (at = want.find("DIR")) != std::string::npos;) want.replace(at, 3, dir);
+    EXPECT_EQ(r.err, want);
+    if (c.status == 0) {
+      EXPECT_EQ(readPNG(dir + "/x.png").w, 2560);
+    } else {
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_FALSE(fs::exists(dir + "/x.png"));
+    }
+    fs::remove_all(dir);
+  }
 }
 
 // --profile-png: the flame graph of the hot and the cold function. Each row's boxes are read
