@@ -8,14 +8,17 @@
 #include "base/format.h"
 #include "base/saturate.h"
 #include "runner/fixtures.h"
+#include "runner/world_args.h"
 
 namespace larkbench {
 
 namespace {
 
-using K = scenarioValue::Kind;
+using namespace worldargs;
 using base::MakeError;
-using base::MaybeError;
+
+// Every added row costs every later tick, so a scenario adds a bounded number.
+constexpr std::size_t maxAddedRows = 1000;
 
 // The flags world.set may change, by their names with "_" for "-".
 const std::set<std::string>& settableFlags() {
@@ -30,123 +33,6 @@ const std::set<std::string>& settableFlags() {
   };
   return names;
 }
-
-const char* kindName(K k) {
-  switch (k) {
-    case K::nil: return "nothing";
-    case K::boolean: return "a boolean";
-    case K::number: return "a number";
-    case K::text: return "a text";
-    case K::table: return "a table";
-  }
-  return "a value";
-}
-
-}  // namespace
-
-std::string FlagText(const scenarioValue& v) {
-  if (v.kind == K::boolean) return v.b ? "true" : "false";
-  if (v.kind == K::text) return v.text;
-  if (std::isfinite(v.n) && v.n == std::floor(v.n) && std::fabs(v.n) < 9.2e18) {
-    return base::Sprintf("%d", static_cast<std::int64_t>(v.n));
-  }
-  return base::Sprintf("%v", v.n);
-}
-
-namespace {
-
-// The argument checks. Each answers an error text, or nothing.
-MaybeError arity(const worldCall& c, std::size_t from, std::size_t lo, std::size_t hi) {
-  const std::size_t n = c.args.size() - from;
-  if (n >= lo && n <= hi) return std::nullopt;
-  if (lo == hi) return MakeError("takes %d argument(s), not %d", lo, n);
-  return MakeError("takes %d to %d arguments, not %d", lo, hi, n);
-}
-
-MaybeError want(const scenarioValue& v, K kind, const std::string& what) {
-  if (v.kind == kind) return std::nullopt;
-  return MakeError("%s must be %s, not %s", what, kindName(kind), kindName(v.kind));
-}
-
-MaybeError finite(const scenarioValue& v, const std::string& what, double& out) {
-  if (MaybeError e = want(v, K::number, what)) return e;
-  if (!std::isfinite(v.n)) return MakeError("%s must be a finite number, not %v", what, v.n);
-  out = v.n;
-  return std::nullopt;
-}
-
-// A whole number within [lo, hi].
-MaybeError whole(const scenarioValue& v, const std::string& what, double lo, double hi,
-                 std::int64_t& out) {
-  double d = 0;
-  if (MaybeError e = finite(v, what, d)) return e;
-  if (d != std::floor(d) || d < lo || d > hi) {
-    return MakeError("%s must be a whole number from %v to %v, not %v", what, lo, hi, d);
-  }
-  out = base::Saturate<std::int64_t>(d);
-  return std::nullopt;
-}
-
-// A record: one table of named fields, each among the allowed ones.
-MaybeError record(const scenarioValue& v, const std::string& what,
-                  const std::set<std::string>& allowed) {
-  if (MaybeError e = want(v, K::table, what)) return e;
-  if (!v.items.empty()) return MakeError("%s takes named fields, not a list", what);
-  for (const auto& [k, field] : v.fields) {
-    if (!allowed.count(k)) return MakeError("%s has no field %q", what, k);
-  }
-  return std::nullopt;
-}
-
-// Reads the optional field name of rec through read; absent leaves out as it is.
-template <class T, class Read>
-MaybeError opt(const scenarioValue& rec, const char* name, T& out, Read read) {
-  const scenarioValue* v = rec.field(name);
-  if (!v) return std::nullopt;
-  return read(*v, std::string(name), out);
-}
-
-MaybeError readText(const scenarioValue& v, const std::string& what, std::string& out) {
-  if (MaybeError e = want(v, K::text, what)) return e;
-  out = v.text;
-  return std::nullopt;
-}
-MaybeError readBool(const scenarioValue& v, const std::string& what, bool& out) {
-  if (MaybeError e = want(v, K::boolean, what)) return e;
-  out = v.b;
-  return std::nullopt;
-}
-auto readWhole(double lo, double hi) {
-  return [lo, hi](const scenarioValue& v, const std::string& what, std::int64_t& out) {
-    return whole(v, what, lo, hi, out);
-  };
-}
-MaybeError readFinite(const scenarioValue& v, const std::string& what, double& out) {
-  return finite(v, what, out);
-}
-
-constexpr double int32Max = 2147483647;
-// Every added row costs every later tick, so a scenario adds a bounded number.
-constexpr std::size_t maxAddedRows = 1000;
-
-// What an absent record reads as.
-const scenarioValue& emptyTable() {
-  static const scenarioValue empty = [] {
-    scenarioValue v;
-    v.kind = K::table;
-    return v;
-  }();
-  return empty;
-}
-
-// The tick a change that starts "now" starts in: the current one from on_tick, the next from
-// on_input.
-std::int64_t startTick(const worldCall& c) { return c.afterPass ? c.tick + 1 : c.tick; }
-
-// One call of the dispatch table: it checks, announces (prints the line) and carries out.
-using announceFn = std::function<void()>;
-using opFn = std::function<MaybeError(worldCalls&, const worldCall&, std::int64_t&,
-                                      const announceFn&)>;
 
 MaybeError callSet(worldCalls& s, const worldCall& c, std::int64_t&, const announceFn& announce) {
   if (MaybeError e = arity(c, 0, 1, 1)) return e;
@@ -414,115 +300,8 @@ MaybeError readFlask(const scenarioValue& r, game::Flask& f) {
   return e;
 }
 
-MaybeError callGrant(worldCalls& s, const worldCall& c, std::int64_t&,
-                     const announceFn& announce) {
-  if (MaybeError e = arity(c, 0, 1, 1)) return e;
-  const scenarioValue& r = c.args[0];
-  if (MaybeError e = record(r, "the grants", {"keys", "mouse", "override"})) return e;
-  for (const auto& [k, v] : r.fields) {
-    if (MaybeError e = want(v, K::boolean, k)) return e;
-  }
-  announce();
-  world& w = s.w;
-  plugin::Host& host = *w.host;
-  // The master switch first, then each running plugin's own.
-  if (const scenarioValue* v = r.field("keys")) {
-    host.SetAllowKeys(v->b);
-    for (const plugin::PluginPtr& p : w.sel.running) host.SetPluginAllowKeys(*p, v->b);
-    w.gameFlags.allowKeys = v->b;
-  }
-  if (const scenarioValue* v = r.field("mouse")) {
-    host.SetAllowMouse(v->b);
-    for (const plugin::PluginPtr& p : w.sel.running) host.SetPluginAllowMouse(*p, v->b);
-    w.gameFlags.allowMouse = v->b;
-  }
-  if (const scenarioValue* v = r.field("override")) {
-    host.SetAllowOverride(v->b);
-    for (const plugin::PluginPtr& p : w.sel.running) host.SetPluginAllowOverride(*p, v->b);
-    w.gameFlags.allowOverride = v->b;
-  }
-  return std::nullopt;
-}
-
-// The loaded plugin of that file, or an error.
-MaybeError loaded(worldCalls& s, const scenarioValue& v, plugin::PluginPtr& out) {
-  if (MaybeError e = want(v, K::text, "the file")) return e;
-  for (const plugin::PluginPtr& p : s.w.host->Plugins()) {
-    if (p->File == v.text) {
-      out = p;
-      return std::nullopt;
-    }
-  }
-  return MakeError("no plugin file %q is loaded from the target's folder", v.text);
-}
-
-opFn enableCall(bool on) {
-  return [on](worldCalls& s, const worldCall& c, std::int64_t&,
-              const announceFn& announce) -> MaybeError {
-    if (MaybeError e = arity(c, 0, 1, 1)) return e;
-    plugin::PluginPtr p;
-    if (MaybeError e = loaded(s, c.args[0], p)) return e;
-    announce();
-    s.w.host->SetEnabled(*p, on);
-    return MaybeError{};
-  };
-}
-
-MaybeError callApply(worldCalls& s, const worldCall& c, std::int64_t&,
-                     const announceFn& announce) {
-  if (MaybeError e = arity(c, 0, 2, 2)) return e;
-  plugin::PluginPtr p;
-  if (MaybeError e = loaded(s, c.args[0], p)) return e;
-  const scenarioValue& r = c.args[1];
-  if (MaybeError e = want(r, K::table, "the section")) return e;
-  if (!r.items.empty()) return base::Error("the section takes named keys, not a list");
-  std::map<std::string, std::string> kv;
-  static const std::set<std::string> keys = {"enabled", "allow_keys", "allow_mouse",
-                                             "allow_override"};
-  for (const auto& [k, v] : r.fields) {
-    if (!keys.count(k) && !(k.starts_with("set.") && k.size() > 4)) {
-      return MakeError("a settings section has no key %q (enabled, allow_keys, allow_mouse, "
-                       "allow_override or set.ID)",
-                       k);
-    }
-    if (v.kind != K::text) {
-      return MakeError("%s must be a text, as a settings file holds it, not %s", k,
-                       kindName(v.kind));
-    }
-    kv[k] = v.text;
-  }
-  announce();
-  s.w.host->applySection(*p, kv, s.scenarioPath);
-  return std::nullopt;
-}
-
-MaybeError callReload(worldCalls& s, const worldCall& c, std::int64_t&,
-                      const announceFn& announce) {
-  if (MaybeError e = arity(c, 0, 0, 0)) return e;
-  announce();
-  s.reloadAsked = true;
-  return std::nullopt;
-}
-
-MaybeError callSink(worldCalls& s, const worldCall& c, std::int64_t&, const announceFn& announce) {
-  if (MaybeError e = arity(c, 0, 1, 1)) return e;
-  if (MaybeError e = want(c.args[0], K::text, "the state")) return e;
-  const std::string& state = c.args[0].text;
-  if (state != "ok" && state != "failing" && state != "absent") {
-    return MakeError("the state must be ok, failing or absent, not %q", state);
-  }
-  announce();
-  world& w = s.w;
-  w.sink.failing = state == "failing";
-  const bool absent = state == "absent";
-  // Handing the host its own sink again would end its sessions for nothing.
-  if (absent != s.sinkAbsent) w.host->SetInput(absent ? nullptr : &w.sink);
-  s.sinkAbsent = absent;
-  return std::nullopt;
-}
-
-const std::map<std::string, opFn>& ops() {
-  static const std::map<std::string, opFn> table = {
+std::map<std::string, opFn> makeOps() {
+  std::map<std::string, opFn> table = {
       {"set", callSet},
       {"zone", callZone},
       {"press", keysCall([](worldCalls& s, const worldCall& c, const std::string& k) {
@@ -558,13 +337,13 @@ const std::map<std::string, opFn>& ops() {
                                          readBuff, &fakeState::setBuffs)},
       {"flasks.set", listCall<game::Flask>({"slot", "kind", "charges", "per_use", "path"},
                                            readFlask, &fakeState::setBelt)},
-      {"host.grant", callGrant},
-      {"host.disable", enableCall(false)},
-      {"host.enable", enableCall(true)},
-      {"host.apply", callApply},
-      {"host.reload", callReload},
-      {"host.sink", callSink},
   };
+  addHostCalls(table);
+  return table;
+}
+
+const std::map<std::string, opFn>& ops() {
+  static const std::map<std::string, opFn> table = makeOps();
   return table;
 }
 

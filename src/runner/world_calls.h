@@ -31,7 +31,8 @@ class worldCalls : public scenarioWorld {
   // is gone after the reload.
   base::MaybeError afterCall();
 
-  // What the calls work on; the calls are the dispatch table of world_calls.cpp.
+  // What the calls work on: the dispatch table of world_calls.cpp, with the host's calls of
+  // world_host_calls.cpp and the argument checks of world_args.h.
   world& w;
   const std::string scenarioPath;
   bool reloadAsked = false;
