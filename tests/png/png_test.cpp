@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/format.h"
+#include "common/run_process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,17 +31,8 @@ const std::string larkbench = LARKBENCH;
 const std::string sourceDir = SOURCE_DIR;
 constexpr std::uint32_t background = 0x15171C;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using larktest::Ran;
+std::string slurp(const std::string& path) { return larktest::Slurp(path); }
 
 // A fresh folder for one test's files.
 std::string tempDir() {
@@ -54,34 +45,7 @@ std::string tempDir() {
 Ran run(const std::vector<std::string>& args, const std::string& bin = larkbench,
         const std::vector<std::string>& env = {}) {
   const std::string dir = tempDir();
-  const std::string out = dir + "/out", err = dir + "/err";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&fa, sourceDir.c_str());
-  std::vector<std::string> all{bin};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envs;
-  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-  envs.insert(envs.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Ran r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = slurp(out);
-  r.err = slurp(err);
+  Ran r = larktest::RunProcess(bin, args, sourceDir, dir, env);
   fs::remove_all(dir);
   return r;
 }

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "common/run_process.h"
+
 
 namespace {
 
@@ -29,17 +30,9 @@ namespace fs = std::filesystem;
 const std::string larkbench = LARKBENCH;
 const std::string sourceDir = SOURCE_DIR;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using larktest::Ran;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const std::string& path) { return larktest::Slurp(path); }
 
 class ProfileRun : public ::testing::Test {
  protected:
@@ -52,30 +45,7 @@ class ProfileRun : public ::testing::Test {
 
   // Runs larkbench with its working directory at cwd (relative to the source folder).
   Ran run(const std::vector<std::string>& args, const std::string& cwd = ".") {
-    const std::string out = dir + "/stdout", err = dir + "/stderr";
-    const std::string at = sourceDir + "/" + cwd;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&fa, at.c_str());
-    std::vector<std::string> all{larkbench};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Ran r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, larkbench.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-      int st = 0;
-      waitpid(pid, &st, 0);
-      r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    return larktest::RunProcess(larkbench, args, sourceDir + "/" + cwd, dir);
   }
 
   std::string dir;
