@@ -50,7 +50,7 @@ plugin::Options world::options(const std::string& dir) {
   }
   o.Attempt = [this](const plugin::InputAttempt& a) {
     report.Attempt(a);
-    if (keepAttempts) attempts.push_back(a);
+    if (keepAttempts && attempts.size() < maxTickAttempts) attempts.push_back(a);
   };
   StubViews views = stubViews(gameFlags);
   o.Project = views.Project;

@@ -63,7 +63,10 @@ struct world {
   events::Historian historian;
   const base::TimePoint startTime;
   std::shared_ptr<const game::Terrain> grid;  // --terrain's (or a scenario's), or none
-  // The input attempts of the tick so far, kept while a scenario watches them.
+  // The input attempts of the tick so far, kept while a script watches them: the first
+  // maxTickAttempts of a tick (a plugin may ask thousands of times in one tick; a script sees
+  // the first).
+  static constexpr std::size_t maxTickAttempts = 1000;
   bool keepAttempts = false;
   std::vector<plugin::InputAttempt> attempts;
   profiling* prof;

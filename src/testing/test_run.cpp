@@ -29,6 +29,8 @@ constexpr std::size_t maxOutputBytes = std::size_t(4) << 20;
 constexpr std::size_t maxRuns = 32;
 // The most ticks one run:tick call runs.
 constexpr double maxTicksPerCall = 1e6;
+// The attempts a run keeps for run:attempts(): a plugin may ask thousands of times a tick.
+constexpr std::size_t maxKeptAttempts = 100000;
 
 // The run's report: the text form into the kept output, and what the run's methods answer.
 class recordingReport : public Report {
@@ -43,7 +45,7 @@ class recordingReport : public Report {
   void Scenario(std::int64_t tick, std::string_view t) override { text.Scenario(tick, t); }
   void Attempt(const plugin::InputAttempt& a) override {
     text.Attempt(a);
-    attempts.push_back(a);
+    if (attempts.size() < maxKeptAttempts) attempts.push_back(a);
   }
   void Input(const sinkEvent& ev) override { text.Input(ev); }
   void Header(const runHeader& h) override { text.Header(h); }
