@@ -180,9 +180,9 @@ function world.player.max(life) end
 world.monsters = {}
 
 ---A new row after the fixture's (IDs 101, 102, ... in order added), and a handle on it.
----@param spec scenario.NewMonster
+---@param monster scenario.NewMonster
 ---@return scenario.Monster
-function world.monsters.add(spec) end
+function world.monsters.add(monster) end
 
 ---A handle on the fixture's row with that ID (1-3 normal, 4 the rare, 10-15 objects, 16 the
 ---carrier, 20 and 21 the sleeping pack).
