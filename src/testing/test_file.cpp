@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
@@ -205,6 +208,27 @@ int guarded(lua_State* L) {
   return sandbox::guardedCall(L, [](lua_State* S, void*) { return F(S); }, nullptr);
 }
 
+// print in a test writes its line to the error stream at once, as a debugging aid: standard
+// output is the report's (and under -j a worker's record), so nothing of a test may reach it.
+int printFn(lua_State* L) {
+  std::string line;
+  const int n = lua_gettop(L);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) line += '\t';
+    line += lua_isstring(L, i) ? sandbox::textForm(L, i, sandbox::maxErrorBytes)
+                               : std::string(luaL_typename(L, i));
+    if (line.size() > sandbox::maxErrorBytes) break;
+  }
+  line = sandbox::cutText(line, sandbox::maxErrorBytes) + "\n";
+  for (std::size_t done = 0; done < line.size();) {
+    const ssize_t w = ::write(2, line.data() + done, line.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
 void installGlobals(lua_State* L, fileState& fs) {
   const luaL_Reg fns[] = {
       {"describe", guarded<describeFn>},       {"it", guarded<itFn>},
@@ -217,6 +241,8 @@ void installGlobals(lua_State* L, fileState& fs) {
     lua_setfield(L, LUA_GLOBALSINDEX, fn.name);
   }
   InstallRunAPI(L, fs.runs);
+  lua_pushcfunction(L, guarded<printFn>);
+  lua_setfield(L, LUA_GLOBALSINDEX, "print");
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

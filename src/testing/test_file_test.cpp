@@ -157,6 +157,22 @@ it("refuses an unknown option", function()
   assert.has_error(function() larkbench.run{plugin = "../plugins/x.lua", lfe = 3} end)
   assert.has_error(function() larkbench.run{plugin = "../plugins/none.lua"} end)
 end)
+it("refuses hostile options with their reason", function()
+  local function why(opts)
+    local ok, err = pcall(larkbench.run, opts)
+    assert.is_false(ok)
+    return err
+  end
+  local p = "../plugins/x.lua"
+  assert.matches('invalid value "NaN" for flag %-life: not a finite number', why{plugin = p, life = 0/0})
+  assert.matches('invalid value "1e%+300" for flag %-hit%-every: parse error', why{plugin = p, hit_every = 1e300})
+  assert.matches("no option \"ticks\"", why{plugin = p, ticks = 3})
+  assert.matches("with takes file names", why{plugin = p, with = {1}})
+  assert.matches("plugin = \"path/to/x.lua\" is missing", why{life = 3})
+  assert.matches("tables nest too deep", why{plugin = p, set = {size = {{}}}})
+  local trap = setmetatable({plugin = p}, {__index = function() error("read") end})
+  assert.is_nil(select(2, pcall(function() larkbench.run(trap):close() end)))
+end)
 )"}});
   fileResult r = RunTestFile(f.path("tests/x_test.lua"), {});
   ASSERT_TRUE(r.loaded) << r.loadError;
@@ -165,7 +181,8 @@ end)
                             "passed scripts the world with a function",
                             "passed refuses a run kept past its test",
                             "passed reports a scenario's error and refuses a tick from inside a tick",
-                            "passed refuses an unknown option"}));
+                            "passed refuses an unknown option",
+                            "passed refuses hostile options with their reason"}));
 }
 
 }  // namespace
