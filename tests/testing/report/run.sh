@@ -2,7 +2,7 @@
 # larkbench test's report, end to end: every assertion form failing (plain and negated), a test
 # that raises, one that runs out of time, one that passes and one pending print exactly
 # expected_stdout with status 1; a file that does not load prints its error on the error stream
-# with status 2. Usage: run.sh LARKBENCH
+# with status 2; a test's print reaches the error stream only. Usage: run.sh LARKBENCH
 set -u
 bin=$1
 cd "$(dirname "$0")"
@@ -19,4 +19,10 @@ status=$?
 [ "$status" = 2 ] || { echo "broken_test.lua: status $status, want 2"; fail=1; }
 diff -u expected_broken_stderr "$tmp/err" || fail=1
 printf '0 passed, 0 failed\n' | diff -u - "$tmp/out" || fail=1
+# print in a test writes to the error stream, never into the report.
+"$bin" test print_test.lua >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" = 0 ] || { echo "print_test.lua: status $status, want 0"; fail=1; }
+printf 'ok prints\n1 passed, 0 failed\n' | diff -u - "$tmp/out" || fail=1
+printf 'debug\t42\tnil\ttable\n' | diff -u - "$tmp/err" || fail=1
 exit $fail

@@ -1,0 +1,1 @@
+it("prints", function() print("debug", 42, nil, {}) end)
