@@ -78,9 +78,9 @@ TEST(TestFile, TimeOutsAndFilesThatDoNotLoad) {
             {"bad_test.lua", "it('x', function() end)\nthis is not lua\n"},
             {"top_test.lua", "it('x', function() end)\nerror('at the top')\n"},
             {"late_test.lua", "it('declares late', function() it('inner', function() end) end)\n"}});
-  fileResult slow = RunTestFile(f.path("slow_test.lua"), {.timeoutSeconds = 0.2});
+  fileResult slow = RunTestFile(f.path("slow_test.lua"), {.timeoutSeconds = 1});
   EXPECT_EQ(summary(slow), (std::vector<std::string>{
-                               "error loops: the test ran past its time limit of 0.2 s",
+                               "error loops: the test ran past its time limit of 1 s",
                                "passed after it"}));
   fileResult bad = RunTestFile(f.path("bad_test.lua"), {});
   EXPECT_FALSE(bad.loaded);

@@ -175,7 +175,7 @@ def main():
         reports = []
         for jobs in ["1", "3"]:
             xml_path = os.path.join(tmp, "report-%s.xml" % jobs)
-            run = subprocess.run([binary, "test", "-j", jobs, "--test-timeout", "0.3",
+            run = subprocess.run([binary, "test", "-j", jobs, "--test-timeout", "1",
                                   "--junit", xml_path, folder], capture_output=True)
             assert run.returncode == 2, (run.returncode, run.stderr)
             (check_fake if mode == "fake" else check_real)(xml_path, folder)

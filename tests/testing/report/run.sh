@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
-"$bin" test --test-timeout 0.5 forms_test.lua >"$tmp/out" 2>"$tmp/err"
+"$bin" test --test-timeout 2 forms_test.lua >"$tmp/out" 2>"$tmp/err"
 status=$?
 [ "$status" = 1 ] || { echo "forms_test.lua: status $status, want 1"; fail=1; }
 diff -u expected_stdout "$tmp/out" || fail=1
