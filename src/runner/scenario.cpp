@@ -122,7 +122,7 @@ void readValue(lua_State* L, int idx, int depth, const std::string& who, scenari
     if (k != expect++) luaL_error(L, "%s: a list must run from 1 without gaps", who.c_str());
     out.items.push_back(std::move(v));
   }
-  for (auto& [k, v] : fields) out.fields.emplace_back(k, std::move(v));
+  for (auto& [k, v] : fields) out.fields.push_back({k, std::move(v)});
 }
 
 // The ID of the monster handle at idx, or an error that says how a handle is called.
@@ -361,6 +361,13 @@ const scenarioValue* scenarioValue::field(std::string_view name) const {
 
 namespace {
 
+scenarioValue named(const std::string& text) {
+  scenarioValue v;
+  v.kind = scenarioValue::Kind::text;
+  v.text = text;
+  return v;
+}
+
 std::string textOf(const scenarioValue& v, bool braces) {
   using K = scenarioValue::Kind;
   switch (v.kind) {
@@ -383,7 +390,7 @@ std::string textOf(const scenarioValue& v, bool braces) {
     out += (out.empty() ? "" : " ") + textOf(item, true);
   }
   for (const auto& [k, field] : v.fields) {
-    out += (out.empty() ? "" : " ") + textOf(scenarioValue{.kind = K::text, .b = false, .n = 0, .text = k, .items = {}, .fields = {}}, false) + "=" +
+    out += (out.empty() ? "" : " ") + textOf(named(k), false) + "=" +
            textOf(field, true);
   }
   return braces ? "{" + out + "}" : out;

@@ -25,6 +25,8 @@ struct lua_State;
 
 namespace larkbench {
 
+struct namedValue;
+
 // One argument of a world call.
 struct scenarioValue {
   enum class Kind { nil, boolean, number, text, table };
@@ -34,10 +36,16 @@ struct scenarioValue {
   std::string text;
   // A table: its list part 1..n in order, and its named fields sorted by name.
   std::vector<scenarioValue> items;
-  std::vector<std::pair<std::string, scenarioValue>> fields;
+  std::vector<namedValue> fields;
 
   // The named field, or nullptr.
   const scenarioValue* field(std::string_view name) const;
+};
+
+// A table's named field (a pair would need the value's type complete where it is declared).
+struct namedValue {
+  std::string name;
+  scenarioValue value;
 };
 
 // One call of the world: its name as the line prints it ("set", "player.hit", "monster:kill"
