@@ -2,6 +2,10 @@
 -- their kind and draws the routes to them. A tutorial in world-space drawing (the map table) and
 -- in the pack, landmark and route records.
 --
+-- On the map, positions are world units but most sizes are pixels: map.circle's radius, every
+-- thickness, a text's size and an arrow's head. A ring whose size is in world units is a
+-- map.ground_circle, and map.rect's width and height are world units too.
+--
 -- Try its branches:
 --   larkbench --entities --ticks 1 examples/plugins/map_packs.lua    packs, landmarks, routes
 --   larkbench --entities --map=false --ticks 1 ...                  the map is closed
@@ -29,7 +33,7 @@ function on_tick()
       local r = math.max(k.max_x - k.min_x, k.max_y - k.min_y) / 2 + 60
       local strong = k.rarest == "rare" or k.rarest == "unique"
       local colour = strong and "red" or "white"
-      map.circle(k.x, k.y, r, colour, 2)
+      map.ground_circle(k.x, k.y, r, colour, 2) -- r in world units
       map.text(k.x, k.y - r - 20, string.format("%d%s", k.count, k.named and " (named)" or ""),
                colour, 14, "center")
     end
@@ -40,15 +44,19 @@ function on_tick()
   local marks = entities.landmarks()
   for _, e in ipairs(marks) do
     local colour = KIND_COLOUR[e.poi_kind] or "white"
-    map.circle_filled(e.x, e.y, 30, colour)
-    if e.approximate then map.text(e.x, e.y + 40, e.name, colour, 12, "center") end
+    map.circle_filled(e.x, e.y, 6, colour) -- a dot of 6 pixels, whatever the map's zoom
+    if e.approximate then map.text(e.x, e.y + 100, e.name, colour, 12, "center") end
   end
 
-  -- Routes: polylines in world coordinates, ending at their target.
+  -- Routes: polylines in world coordinates, ending at their target. A route is an open line, one
+  -- map.line per leg: map.poly would close it, joining the destination back to the start.
   if routes.available() then
     for _, r in ipairs(routes.all()) do
       local colour = KIND_COLOUR[r.kind] or "white"
-      map.poly(r.points, colour, 2)
+      local p = r.points
+      for i = 1, #p - 3, 2 do
+        map.line(p[i], p[i + 1], p[i + 2], p[i + 3], colour, 2)
+      end
       map.text(r.target_x, r.target_y - 50, string.format("%s %.0f", r.kind, r.length), colour, 12,
                "center")
     end

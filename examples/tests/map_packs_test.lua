@@ -28,16 +28,18 @@ describe("map packs", function()
     it("rings the pack with the rare in red, labelled with its count and its name", function()
       local run = larkbench.run{plugin = PLUGIN, entities = true}
       run:tick()
-      local first = ofKind(run, "circle")[1]
+      local first = ofKind(run, "ground_circle")[1]
       assert.equal(RED, first.colour)
       assert.equal("world", first.space)
+      assert.equal(160, first.r) -- world units: half the pair's extent, and 60 around it
       assert.same({"2 (named)"}, textsIn(run, RED))
     end)
 
     it("rings the other packs in white", function()
       local run = larkbench.run{plugin = PLUGIN, entities = true}
       run:tick()
-      assert.equal(3, #ofKind(run, "circle"))
+      assert.equal(3, #ofKind(run, "ground_circle"))
+      assert.same({}, ofKind(run, "circle"))
       assert.same({"1", "1"}, textsIn(run, WHITE))
     end)
 
@@ -53,10 +55,16 @@ describe("map packs", function()
       assert.contains(textsIn(run, "AF52DEFF"), "arena (map layout)")
     end)
 
-    it("draws each route with its kind and length", function()
+    it("draws each route as an open line, with its kind and length", function()
       local run = larkbench.run{plugin = PLUGIN, entities = true}
       run:tick()
-      assert.equal(2, #ofKind(run, "poly"))
+      -- Two routes of 5 points: 4 legs each, and no leg back from the destination to the start.
+      local legs = ofKind(run, "line")
+      assert.equal(8, #legs)
+      assert.same({}, ofKind(run, "poly"))
+      for i = 2, 4 do
+        assert.same({legs[i - 1].x2, legs[i - 1].y2}, {legs[i].x, legs[i].y})
+      end
       assert.contains(textsIn(run, "32D0E0FF"), "travel 440")
       assert.contains(textsIn(run, "FFD60AFF"), "chests 470")
       assert.same({}, ofKind(run, "hud.print"))

@@ -107,7 +107,7 @@ const std::vector<FlagDef>& flagDefs() {
       {"realtime", &Flags::realtime,
        "sleep the real 50ms tick between on_tick calls so wall-clock behavior (override deadlines/cooldowns, now()-based plugin timers) matches the game; forced on by --allow-override"},
       {"with", &Flags::with,
-       "comma-separated plugin files from the target's folder to RUN alongside it (normally they load but stay disabled) — cross-plugin arbitration (the one-key-per-tick claim, duplicate-key agreement, consumed pressed() edges) only exists between two running plugins. They get the same --allow-* grants as the target; their draw calls are counted per tick rather than printed, and their log lines and key traffic show as normal"},
+       "comma-separated plugin files from the target's folder to RUN alongside it (normally they load but stay disabled) — cross-plugin arbitration (the one-key-per-tick claim, duplicate-key agreement, consumed pressed() edges) only exists between two running plugins. They get the same --allow-* grants as the target; their draw calls are counted per tick rather than printed, and their log lines and key traffic show as normal; write it as --with=a.lua,b.lua: after a space, a name ending in .lua is taken for the target"},
       {"scenario", &Flags::scenario,
        "a Lua file that scripts the world tick by tick: its on_tick(t, world) and on_input(attempt, world) change flags, zones, keys, life, monsters, buffs, flasks and the host's grants during the run; each change prints a \"scenario:\" line"},
       {"set", &Flags::set,

@@ -1,0 +1,1 @@
+function on_tick() log("a ticks") end

@@ -1,0 +1,1 @@
+function on_tick() log("b ticks") end
