@@ -42,10 +42,15 @@ bool isTarget(const std::string& a) {
   return !a.starts_with("-") && a.size() >= 4 && a.ends_with(".lua");
 }
 
+// The value right after -scenario or --scenario is a Lua file of its own, never the target.
+bool scenarioValue(const std::vector<std::string>& args, std::size_t i) {
+  return i > 0 && (args[i - 1] == "-scenario" || args[i - 1] == "--scenario");
+}
+
 void checkSplit(const std::vector<std::string>& args, const larkbench::SplitArgs& split) {
   std::size_t at = args.size();
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (isTarget(args[i])) {
+    if (isTarget(args[i]) && !scenarioValue(args, i)) {
       at = i;
       break;
     }
@@ -88,7 +93,15 @@ void checkRoundTrip(const Flags& parsed) {
   for (const larkbench::FlagDef& def : larkbench::FlagTable()) {
     std::visit([&](auto member) {
       if (same(parsed.*member, defaults.*member)) return;
-      args.push_back(std::string("--") + def.name + "=" + valueText(parsed.*member));
+      using T = std::remove_cvref_t<decltype(parsed.*member)>;
+      if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        // A repeatable flag: one use for each of its values, in order.
+        for (const std::string& v : parsed.*member) {
+          args.push_back(std::string("--") + def.name + "=" + v);
+        }
+      } else {
+        args.push_back(std::string("--") + def.name + "=" + valueText(parsed.*member));
+      }
     }, def.field);
   }
   Flags again;
