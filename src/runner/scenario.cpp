@@ -209,13 +209,6 @@ int guardedWorldFunction(lua_State* L) {
   return sandbox::guardedCall(L, [](lua_State* S, void*) { return worldFunction(S); }, nullptr);
 }
 
-// A scenario writes nothing of its own: its world calls print their lines, and a line printed
-// past the run's output would break --json and --expect.
-int refusedPrint(lua_State* L) {
-  return luaL_error(L, "print is not available to a scenario: each world call prints its own "
-                       "line, and error(\"...\") ends the run with a message");
-}
-
 void pushFunction(lua_State* L, worldBinding& s, const std::string& name) {
   lua_pushlightuserdata(L, &s);
   lua_pushlstring(L, name.data(), name.size());
@@ -434,7 +427,10 @@ std::pair<std::unique_ptr<Scenario>, base::MaybeError> Scenario::Load(const std:
   Scenario* raw = s.get();
   if (base::MaybeError err = sandbox::hostCall(s->L, [raw](lua_State* L) {
         InstallWorld(L, raw->binding);
-        lua_pushcfunction(L, refusedPrint);
+        // A scenario writes nothing of its own: its world calls print their lines, and a line
+        // printed past the run's output would break --json and --expect.
+        sandbox::pushRefusal(L, "print is not available to a scenario: each world call prints "
+                                "its own line, and error(\"...\") ends the run with a message");
         lua_setfield(L, LUA_GLOBALSINDEX, "print");
         lua_pushcfunction(L, guardedTrampoline);
         raw->trampoline = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -34,7 +34,7 @@ struct scenarioValue {
   bool b = false;
   double n = 0;
   std::string text;
-  // A table: its list part 1..n in order, and its named fields sorted by name.
+  // A table: its list (keys 1 to n) in order, and its named fields sorted by name.
   std::vector<scenarioValue> items;
   std::vector<namedValue> fields;
 

@@ -286,7 +286,6 @@ std::pair<std::unique_ptr<runSession>, std::optional<runStop>> runSession::Open(
     s->scenario->Bind(*s->calls);
     s->script = s->scenario.get();
   }
-  w.keepAttempts = true;
   report.Header(headerOf(w.sel, targetFile));
   return {std::move(s), std::nullopt};
 }
@@ -308,6 +307,8 @@ std::optional<runStop> runSession::Tick() {
   }
   double at = std::chrono::duration<double>(w.clock.Now() - w.startTime).count();
   std::vector<events::Event> evs = feedHistorian(w.historian, w.scripted, at);
+  // Only a script reads the tick's attempts: a run without one keeps none.
+  w.keepAttempts = script != nullptr;
   w.attempts.clear();
   w.host->Step();
   // A pass takes one tick of game time, so the override frame after it sees the tick's end.

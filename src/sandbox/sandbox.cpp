@@ -152,11 +152,15 @@ int panicFn(lua_State* L) {
 
 }  // namespace
 
+void pushRefusal(lua_State* L, const std::string& msg) {
+  lua_pushlstring(L, msg.data(), msg.size());
+  lua_pushcclosure(L, guarded<refuseFn>, 1);
+}
+
 void refuseTable(lua_State* L, const std::string& msg) {
   lua_newtable(L);
   lua_newtable(L);
-  lua_pushlstring(L, msg.data(), msg.size());
-  lua_pushcclosure(L, guarded<refuseFn>, 1);
+  pushRefusal(L, msg);
   lua_pushvalue(L, -1);
   lua_setfield(L, -3, "__index");
   lua_pushvalue(L, -1);
@@ -227,8 +231,7 @@ lua_State* newLState(base::Clock& clock) {
     }
   }
   for (const auto& [name, msg] : strippedBase()) {
-    lua_pushlstring(L, msg.data(), msg.size());
-    lua_pushcclosure(L, guarded<refuseFn>, 1);
+    pushRefusal(L, msg);
     lua_setglobal(L, name.c_str());
   }
   for (const auto& [name, msg] : absentLibs()) {

@@ -111,6 +111,8 @@ stateCtx& ctxOf(lua_State* L);
 
 // Pushes a new table whose every use (read, write, call) raises msg.
 void refuseTable(lua_State* L, const std::string& msg);
+// Pushes a new function whose every call raises msg, as each refused base function does.
+void pushRefusal(lua_State* L, const std::string& msg);
 // Replaces string.rep in the state with the capped wrapper.
 void capStringRep(lua_State* L);
 // Sets each function of fns into the global table lib (raw sets, so methods of strings use them

@@ -7,7 +7,6 @@ usage: terrain_fixture_test.py LARKBENCH SOURCE_DIR
 """
 
 import gzip
-import importlib.util
 import os
 import subprocess
 import sys
@@ -16,9 +15,8 @@ import tempfile
 LARKBENCH, SOURCE = sys.argv[1], sys.argv[2]
 TOOL = os.path.join(SOURCE, "tools", "terrain_fixture.py")
 
-spec = importlib.util.spec_from_file_location("terrain_fixture", TOOL)
-tool = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(tool)
+sys.path.insert(0, os.path.dirname(TOOL))
+import terrain_fixture as tool  # noqa: E402  (the generator, imported from tools/)
 
 # Reads the cells the checks look at and prints them as one HUD line.
 PLUGIN = """
